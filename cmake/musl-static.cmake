@@ -1,0 +1,33 @@
+# Shared part of the static musl toolchains. The including file sets
+# RMDX_TRIPLET (the musl multiarch name) and the compiler.
+#
+# The C library is musl, reached directly: its headers instead of glibc's
+# and libstdc++'s, its start files, and libc.a. No C++ runtime is linked;
+# libgcc only supplies the odd compiler helper.
+
+set(CMAKE_SYSTEM_NAME Linux)
+set(RMDX_MUSL ON)
+
+set(RMDX_MUSL_INCLUDE "/usr/include/${RMDX_TRIPLET}-linux-musl")
+set(RMDX_MUSL_LIB "/usr/lib/${RMDX_TRIPLET}-linux-musl")
+
+execute_process(
+    COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=crtbeginT.o
+    OUTPUT_VARIABLE RMDX_CRTBEGIN OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(
+    COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=crtend.o
+    OUTPUT_VARIABLE RMDX_CRTEND OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc -nostdinc++ -isystem ${RMDX_MUSL_INCLUDE}")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-asynchronous-unwind-tables -fno-unwind-tables")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-pie -ffunction-sections -fdata-sections")
+
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> -static -no-pie -nostdlib \
+${RMDX_MUSL_LIB}/crt1.o ${RMDX_MUSL_LIB}/crti.o ${RMDX_CRTBEGIN} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
+-L${RMDX_MUSL_LIB} -lc -lgcc ${RMDX_CRTEND} ${RMDX_MUSL_LIB}/crtn.o")
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

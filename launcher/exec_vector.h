@@ -1,0 +1,30 @@
+#pragma once
+
+#include "launcher/argument_list.h"
+
+// What the kernel receives for an exec: the program string and a pointer
+// array of entries, entry 0 being a second copy of the program path. All
+// of it sits in one block, inside the object for an ordinary argument
+// list and on the heap for a large one.
+class ExecVector {
+public:
+    ExecVector(ByteView program, ArgumentList const& arguments);
+    ExecVector(ExecVector const&) = delete;
+    ExecVector& operator=(ExecVector const&) = delete;
+    ~ExecVector();
+
+    // A zero byte in the program path or an argument cannot be handed to
+    // the kernel; such a vector is never executed.
+    bool contains_nul() const { return m_contains_nul; }
+    char const* program() const { return m_program; }
+    char* const* entries() const { return m_pointers; }
+
+private:
+    static constexpr size_t inline_capacity = 1024;
+
+    char* m_block = nullptr;
+    char* m_program = nullptr;
+    char** m_pointers = nullptr;
+    bool m_contains_nul = false;
+    alignas(char*) char m_inline[inline_capacity];
+};

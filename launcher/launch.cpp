@@ -1,0 +1,41 @@
+#include "launcher/launch.h"
+#include "launcher/hand_over.h"
+#include "launcher/own_image.h"
+#include "launcher/resolve_own_path.h"
+#include "launcher/sibling_path.h"
+#include "support/describe_error.h"
+#include "support/display_path.h"
+#include "support/print_diagnostic.h"
+
+namespace {
+
+constexpr int failure_status = 1;
+constexpr ByteView target_name = "ormadex";
+
+}
+
+int launch(int argc, char** argv)
+{
+    auto own_path = resolve_own_path();
+    if (own_path.is_error()) {
+        // Every cause gets the same line: the launcher cannot say where it
+        // is, and no detail of why would help the caller run ormadex.
+        print_diagnostic("rmdx: cannot resolve its own path\n");
+        return failure_status;
+    }
+    NativePath target = sibling_path(own_path.release_value().view(), target_name);
+    ArgumentList forwarded = ArgumentList::after_first(argc, argv);
+
+    // No test of the target beforehand: what the exec says is the report.
+    IoError error = is_own_image(target.view()) ? IoError::from_message("it is this launcher itself")
+                                                : hand_over(target, forwarded);
+
+    ByteBuffer line;
+    line.append("rmdx: cannot run ");
+    append_display_text(line, target.view());
+    line.append(": ");
+    line.append(describe_error(error).view());
+    line.append("\n");
+    print_diagnostic(line.view());
+    return failure_status;
+}

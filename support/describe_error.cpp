@@ -1,0 +1,46 @@
+#include "support/describe_error.h"
+#include "support/display_path.h"
+
+#include <string.h>
+
+namespace {
+
+void append_decimal(ByteBuffer& text, int number)
+{
+    // Work in unsigned so that INT_MIN has a magnitude too.
+    unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+    char digits[12];
+    size_t at = sizeof digits;
+    do {
+        digits[--at] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        digits[--at] = '-';
+    text.append(ByteView { digits + at, sizeof digits - at });
+}
+
+// musl has the XSI strerror_r, which fills the buffer; a host build for the
+// unit tests may get glibc's GNU one, which returns the text instead.
+[[maybe_unused]] char const* strerror_text(int, char const* buffer) { return buffer; }
+[[maybe_unused]] char const* strerror_text(char const* text, char const*) { return text; }
+
+}
+
+ByteBuffer describe_error(IoError error)
+{
+    ByteBuffer text;
+    if (!error.is_os_error()) {
+        text.append(ByteView::from_c_string(error.message()));
+        return text;
+    }
+    // A text that did not fit comes back cut and terminated; none of the
+    // C library's is near this long.
+    char buffer[128] = {};
+    char const* message = strerror_text(strerror_r(error.code(), buffer, sizeof buffer), buffer);
+    append_display_text(text, ByteView::from_c_string(message));
+    text.append(" (os error ");
+    append_decimal(text, error.code());
+    text.append(")");
+    return text;
+}

@@ -1,0 +1,6 @@
+// A file-system path as bytes, with no encoding assumed.
+#pragma once
+
+#include "support/bytes.h"
+
+using NativePath = ByteBuffer;

@@ -1,0 +1,29 @@
+// A value or the IoError that kept it from being made. The program's one
+// result type: every operation that can fail returns one, and only the
+// launch sequence turns an error into a report.
+#pragma once
+
+#include "support/io_error.h"
+
+template<typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T&& value)
+        : m_value(static_cast<T&&>(value))
+    {
+    }
+    Result(IoError error)
+        : m_error(error)
+        , m_is_error(true)
+    {
+    }
+
+    bool is_error() const { return m_is_error; }
+    IoError error() const { return m_error; }
+    T release_value() { return static_cast<T&&>(m_value); }
+
+private:
+    T m_value {};
+    IoError m_error = IoError::from_errno(0);
+    bool m_is_error = false;
+};
