@@ -22,7 +22,14 @@ char* copy_with_zero(char* at, ByteView bytes)
     return at + bytes.size + 1;
 }
 
-bool holds_nul(ByteView bytes) { return bytes.size != 0 && memchr(bytes.data, '\0', bytes.size) != nullptr; }
+bool holds_nul(ByteView bytes)
+{
+    for (size_t i = 0; i < bytes.size; ++i) {
+        if (bytes.data[i] == '\0')
+            return true;
+    }
+    return false;
+}
 
 }
 
