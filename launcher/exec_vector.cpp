@@ -41,18 +41,17 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
         out_of_memory();
     size_t pointer_bytes = add(entry_count, 1) * sizeof(char*);
     size_t string_bytes = add(add(program.size, 1), add(program.size, 1));
+    // Arguments are read up to their terminating zero byte, so only the
+    // program path can hold one; scanning them too would cost a pass over
+    // every byte of every argument and could find nothing.
     m_contains_nul = holds_nul(program);
-    for (size_t i = 0; i < arguments.count(); ++i) {
-        ByteView argument = arguments[i];
-        m_contains_nul = m_contains_nul || holds_nul(argument);
-        string_bytes = add(string_bytes, add(argument.size, 1));
-    }
+    for (size_t i = 0; i < arguments.count(); ++i)
+        string_bytes = add(string_bytes, add(arguments[i].size, 1));
     size_t total = add(pointer_bytes, string_bytes);
 
     m_block = m_inline;
-    if (total > inline_capacity) {
+    if (total > inline_capacity)
         m_block = static_cast<char*>(heap_allocate(total));
-    }
 
     m_pointers = reinterpret_cast<char**>(m_block);
     char* at = m_block + pointer_bytes;

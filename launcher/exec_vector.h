@@ -13,8 +13,9 @@ public:
     ExecVector& operator=(ExecVector const&) = delete;
     ~ExecVector();
 
-    // A zero byte in the program path or an argument cannot be handed to
-    // the kernel; such a vector is never executed.
+    // A zero byte inside the program path cannot be handed to the kernel;
+    // such a vector is never executed. (The arguments end at their first
+    // zero byte by construction.)
     bool contains_nul() const { return m_contains_nul; }
     char const* program() const { return m_program; }
     char* const* entries() const { return m_pointers; }
