@@ -10,6 +10,10 @@ set(RMDX_MUSL ON)
 
 set(RMDX_MUSL_INCLUDE "/usr/include/${RMDX_TRIPLET}-linux-musl")
 set(RMDX_MUSL_LIB "/usr/lib/${RMDX_TRIPLET}-linux-musl")
+if(NOT EXISTS "${RMDX_MUSL_LIB}/libc.a" OR NOT EXISTS "${RMDX_MUSL_INCLUDE}/stdlib.h")
+    message(FATAL_ERROR "musl for ${RMDX_TRIPLET} is not installed (${RMDX_MUSL_LIB}/libc.a): "
+        "install Debian's musl-dev for that architecture")
+endif()
 
 execute_process(
     COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=crtbeginT.o

@@ -55,9 +55,8 @@ size_t parent_length(ByteView path, size_t name_start)
     switch (before.kind) {
     case Kind::None:
         return 0;
-    case Kind::Root:
-        return 1;
-    case Kind::CurrentDirectory:
+    case Kind::Root: // "/"
+    case Kind::CurrentDirectory: // "."
         return 1;
     case Kind::ParentDirectory:
         return before.start + 2;

@@ -1,0 +1,66 @@
+# Checks the program headers of a shipped binary: a static executable that
+# needs no program interpreter and no dynamic section, whose LOAD segments
+# all carry the given alignment, and in which no C++ runtime was linked.
+#
+#   cmake -DREADELF=... -DNM=... -DBINARY=... -DUNSTRIPPED=... -DALIGN=0x10000
+#         -P check_layout.cmake
+
+foreach(required READELF NM BINARY UNSTRIPPED ALIGN)
+    if(NOT DEFINED ${required})
+        message(FATAL_ERROR "check_layout.cmake needs -D${required}=...")
+    endif()
+endforeach()
+
+execute_process(COMMAND "${READELF}" -lW "${BINARY}"
+    OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "readelf -lW ${BINARY} failed:\n${headers}")
+endif()
+message("${headers}")
+
+set(faults "")
+if(NOT headers MATCHES "Elf file type is EXEC")
+    string(APPEND faults "not a fixed-address executable (EXEC)\n")
+endif()
+foreach(segment INTERP DYNAMIC TLS GNU_RELRO)
+    if(headers MATCHES "\n +${segment} ")
+        string(APPEND faults "has a ${segment} segment\n")
+    endif()
+endforeach()
+
+# readelf -lW: Type Offset VirtAddr PhysAddr FileSiz MemSiz Flg Align
+string(REGEX MATCHALL "\n +LOAD [^\n]*" loads "${headers}")
+list(LENGTH loads load_count)
+if(load_count EQUAL 0)
+    string(APPEND faults "has no LOAD segment\n")
+endif()
+foreach(load IN LISTS loads)
+    if(NOT load MATCHES " ${ALIGN}$")
+        string(APPEND faults "LOAD segment not aligned to ${ALIGN}:${load}\n")
+    endif()
+endforeach()
+
+execute_process(COMMAND "${READELF}" -SW "${BINARY}" OUTPUT_VARIABLE sections)
+foreach(section .interp .dynamic .gcc_except_table)
+    if(sections MATCHES " \\${section} ")
+        string(APPEND faults "has a ${section} section\n")
+    endif()
+endforeach()
+
+# Exception handling, RTTI and the standard library of C++ would show by
+# these symbols; musl's own __cxa_atexit is not one of them.
+execute_process(COMMAND "${NM}" "${UNSTRIPPED}" OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm ${UNSTRIPPED} failed")
+endif()
+string(REGEX MATCHALL
+    " (_ZSt|_ZNSt|_ZNKSt|_ZTI|_ZTS|__gxx_personality|_Unwind_|__cxa_throw|__cxa_begin_catch|__cxa_guard|__cxa_pure_virtual)[^\n]*"
+    runtime "${symbols}")
+if(runtime)
+    string(REPLACE ";" "\n" runtime "${runtime}")
+    string(APPEND faults "C++ runtime symbols linked in:\n${runtime}\n")
+endif()
+
+if(faults)
+    message(FATAL_ERROR "${BINARY}:\n${faults}")
+endif()

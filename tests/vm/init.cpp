@@ -1,0 +1,123 @@
+// The first process of the arm64 test machine. It prepares the few file
+// systems the tests need, runs the test command given after "--" on the
+// kernel command line, reports how that command ended on the serial
+// console, hands its status to qemu and powers the machine off.
+//
+// /proc is mounted for the test command; the cases that want it absent
+// take it away themselves. Nothing here writes to the console through a
+// buffer, so the report cannot be lost when the machine goes down.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void say(char const* text) { (void)!write(2, text, strlen(text)); }
+
+void prepare(char const* type, char const* target)
+{
+    mkdir(target, 0755);
+    if (mount(type, target, type, 0, nullptr) != 0) {
+        dprintf(2, "vm init: cannot mount %s on %s: %s\n", type, target, strerror(errno));
+    }
+}
+
+// The kernel gives init a console only when the archive has a /dev/console
+// node; making the node would need root where the archive is built, so the
+// console comes from devtmpfs instead.
+void attach_console()
+{
+    int console = open("/dev/console", O_RDWR | O_NOCTTY);
+    if (console < 0) {
+        return;
+    }
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (console != fd) {
+            dup2(console, fd);
+        }
+    }
+    if (console > 2) {
+        close(console);
+    }
+}
+
+// Runs the command and waits for it; as process 1 this also reaps every
+// orphan the tests leave behind, until the command itself has ended.
+int run(char** command)
+{
+    pid_t child = fork();
+    if (child < 0) {
+        say("vm init: cannot fork\n");
+        return -1;
+    }
+    if (child == 0) {
+        char* environment[] = { const_cast<char*>("PATH=/lane:/bin"), const_cast<char*>("HOME=/"), nullptr };
+        execve(command[0], command, environment);
+        dprintf(2, "vm init: cannot run %s: %s\n", command[0], strerror(errno));
+        _exit(127);
+    }
+    for (;;) {
+        int status = 0;
+        pid_t ended = waitpid(-1, &status, 0);
+        if (ended < 0 && errno != EINTR) {
+            say("vm init: lost the test command\n");
+            return -1;
+        }
+        if (ended == child) {
+            return status;
+        }
+    }
+}
+
+// The semihosting call SYS_EXIT with the reason ADP_Stopped_ApplicationExit
+// ends qemu with the given status: the host learns the outcome even when
+// the console is lost. It returns only when qemu has semihosting off; the
+// power-off that follows then leaves qemu's status at 0, and the console
+// report alone tells.
+void exit_emulator(unsigned long status)
+{
+    unsigned long block[2] = { 0x20026, status };
+    register unsigned long operation asm("x0") = 0x18;
+    register unsigned long* parameters asm("x1") = block;
+    asm volatile("hlt #0xf000"
+                 : "+r"(operation)
+                 : "r"(parameters)
+                 : "memory");
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    prepare("devtmpfs", "/dev");
+    attach_console();
+    prepare("proc", "/proc");
+    prepare("tmpfs", "/tmp");
+
+    int exit_status = 1;
+    if (argc < 2) {
+        say("vm init: no test command after -- on the kernel command line\n");
+    } else {
+        int status = run(argv + 1);
+        if (status < 0) {
+            say("vm init: test command did not run\n");
+        } else if (WIFEXITED(status)) {
+            exit_status = WEXITSTATUS(status);
+            dprintf(2, "vm init: test command exited with status %d\n", exit_status);
+        } else {
+            dprintf(2, "vm init: test command killed by signal %d\n", WTERMSIG(status));
+        }
+    }
+    // The marker the host looks for: without it the run never completed.
+    dprintf(2, "vm init: done, status %d\n", exit_status);
+    sync();
+    exit_emulator(static_cast<unsigned long>(exit_status));
+    reboot(RB_POWER_OFF);
+    return exit_status;
+}
