@@ -25,3 +25,10 @@ ensure_packages() {
 # What every build needs: the host toolchain, the static musl C library
 # for both architectures, and the aarch64 cross compiler.
 build_packages="cmake make g++ binutils musl-dev g++-aarch64-linux-gnu binutils-aarch64-linux-gnu musl-dev:arm64"
+
+# What the tests add: GoogleTest, strace for fault injection, util-linux
+# for unshare, qemu for the aarch64 lanes (cpio packs the VM's initramfs),
+# clang and its sanitizer runtimes for the fuzzers, the lint tools, and
+# python3 for the differential check of the display rule.
+test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm cpio \
+clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3"
