@@ -8,7 +8,13 @@
 
 namespace {
 
-enum class Kind { None, Root, CurrentDirectory, ParentDirectory, Name };
+enum class Kind {
+    None,
+    Root,
+    CurrentDirectory,
+    ParentDirectory,
+    Name,
+};
 
 struct Component {
     Kind kind;

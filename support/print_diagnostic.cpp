@@ -1,6 +1,6 @@
 #include "support/print_diagnostic.h"
-#include "support/describe_error.h"
 #include "support/abandon_launch.h"
+#include "support/describe_error.h"
 
 #include <errno.h>
 #include <unistd.h>

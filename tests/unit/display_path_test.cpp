@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DisplayPath,
         Case { "\xE0\xA0\x80\xED\x9F\xBF\xEF\xBF\xBF", "\xE0\xA0\x80\xED\x9F\xBF\xEF\xBF\xBF" },
         Case { "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF" },
         // The examples of the substitution rule.
-        Case { "a\xFF" "b", "a" + U + "b" },
+        Case { "a\xFF\x62", "a" + U + "b" },
         Case { "\xE0\x80", U + U },
         Case { "\xE1\x80\x41", U + "A" },
         Case { "\xED\xA0\x80", U + U + U },
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DisplayPath,
         Case { "\xC2", U },
         Case { "\xE2\x82", U },
         Case { "x\xF4\x90\x80\x80", "x" + U + U + U + U },
-        Case { "\xF0\x9F\x98" "A\xF0\x9F\x98\x80", U + "A\xF0\x9F\x98\x80" }));
+        Case { "\xF0\x9F\x98\x41\xF0\x9F\x98\x80", U + "A\xF0\x9F\x98\x80" }));
 
 TEST(DisplayPathLong, LongTextsLeaveTheInlineBytes)
 {
