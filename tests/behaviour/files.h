@@ -1,0 +1,16 @@
+#pragma once
+
+#include "tests/behaviour/text.h"
+
+#include <sys/types.h>
+
+// File-system helpers for laying out cases. They work relative to
+// directory descriptors, so that paths longer than the kernel takes in
+// one piece can still be built and removed.
+
+// Copies `source` to `name` in `directory` with `mode`; false on failure.
+bool copy_file(char const* source, int directory, char const* name, mode_t mode);
+bool write_file(int directory, char const* name, Text const& content, mode_t mode);
+bool read_file(char const* path, Text& content);
+// Removes `name` in `directory` and everything below it.
+void remove_tree(int directory, char const* name);

@@ -1,0 +1,102 @@
+// The fault matrix on the real binary, by strace's syscall tampering
+// (strace -f -e inject=SYSCALL:...:when=N). An injected call is not made
+// by the kernel; strace hands back the error or the return value given.
+//
+// when=N counts calls of that name in the traced process, and the counts
+// come from the undisturbed trace that the "trace" group pins down: musl's
+// start-up makes no poll, readlink or write before main; the launcher then
+// makes poll (1), rt_sigaction to ignore SIGPIPE (1), readlink (1),
+// rt_sigaction back to default (2) and execve (1: strace 6.1 does not count
+// its own exec of the launcher, only the calls after it). A failed exec is
+// followed by the line's write (1) and, when that fails, the fault
+// report's write (2).
+#include "tests/behaviour/case.h"
+#include "tests/behaviour/lines.h"
+
+#include <signal.h>
+
+#if defined(__x86_64__)
+#define OPEN_CALL "open" // musl's open() and poll() are these calls here
+#define POLL_CALL "poll"
+#else
+#define OPEN_CALL "openat"
+#define POLL_CALL "ppoll"
+#endif
+
+namespace {
+
+#define MISSING_LINE HAND_OVER_LINE("No such file or directory (os error 2)")
+#define EXEC_FAILS(errno_name, description)                                                                 \
+    {                                                                                                       \
+        .name = "execve " errno_name, .lanes = lane_native, .inject = "execve:error=" errno_name ":when=1", \
+        .end = End::fails, .status = 1, .err = HAND_OVER_LINE(description)                                  \
+    }
+#define READLINK_FAILS(errno_name, why)                                                                        \
+    {                                                                                                          \
+        .name = "readlink " errno_name ": own-path line" why, .lanes = lane_native,                            \
+        .inject = "readlink:error=" errno_name ":when=1", .end = End::fails, .status = 1, .err = OWN_PATH_LINE \
+    }
+#define POLL_FALLS_BACK(errno_name, closed)                                                                         \
+    {                                                                                                               \
+        .name = "poll " errno_name ": F_GETFD one by one, the same filling", .lanes = lane_native, .setup = closed, \
+        .inject = POLL_CALL ":error=" errno_name ":when=1",                                                         \
+        .trace_shows = "(INJECTED)|fcntl(0, F_GETFD)|fcntl(1, F_GETFD)|fcntl(2, F_GETFD)|execve(", .status = 0      \
+    }
+
+Case const cases[] = {
+    READLINK_FAILS("EACCES", ""),
+    READLINK_FAILS("ENOENT", ""),
+    READLINK_FAILS("EINTR", " (not retried)"),
+
+    // The target exists; only the injected error keeps it from running.
+    EXEC_FAILS("ENOENT", "No such file or directory (os error 2)"),
+    EXEC_FAILS("EACCES", "Permission denied (os error 13)"),
+    EXEC_FAILS("ENOEXEC", "Exec format error (os error 8)"),
+    EXEC_FAILS("ENOTDIR", "Not a directory (os error 20)"),
+    EXEC_FAILS("ELOOP", "Symbolic link loop (os error 40)"),
+    EXEC_FAILS("ENAMETOOLONG", "Filename too long (os error 36)"),
+    EXEC_FAILS("E2BIG", "Argument list too long (os error 7)"),
+    EXEC_FAILS("ETXTBSY", "Text file busy (os error 26)"),
+    EXEC_FAILS("ENOMEM", "Out of memory (os error 12)"),
+    EXEC_FAILS("80", "No error information (os error 80)"),
+    EXEC_FAILS("132", "No error information (os error 132)"),
+    EXEC_FAILS("4095", "No error information (os error 4095)"),
+
+    // Writing the hand-over line for a missing target.
+    { .name = "write ENOSPC: fault report, 101", .lanes = lane_native, .target = Target::nothing, .inject = "write:error=ENOSPC:when=1", .end = End::fails, .status = 101, .err = FAULT_REPORT("No space left on device (os error 28)") },
+    { .name = "write EPIPE: fault report, 101", .lanes = lane_native, .target = Target::nothing, .inject = "write:error=EPIPE:when=1", .end = End::fails, .status = 101, .err = FAULT_REPORT("Broken pipe (os error 32)") },
+    { .name = "write EIO: fault report, 101", .lanes = lane_native, .target = Target::nothing, .inject = "write:error=EIO:when=1", .end = End::fails, .status = 101, .err = FAULT_REPORT("I/O error (os error 5)") },
+    { .name = "write EBADF: dropped silently, status 1", .lanes = lane_native, .target = Target::nothing, .inject = "write:error=EBADF:when=1", .end = End::fails, .status = 1 },
+    { .name = "write EINTR three times: repeated, the line once", .lanes = lane_native, .target = Target::nothing, .inject = "write:error=EINTR:when=1..3", .end = End::fails, .status = 1, .err = MISSING_LINE },
+    // retval=3 makes strace skip the call and claim 3 bytes written, so the
+    // first 3 bytes never reach the pipe. A launcher that goes on from byte
+    // 3 leaves exactly that gap; one that started over would show the whole
+    // line, one that stopped would show nothing. (The diagnostics group has
+    // a real short write, with every byte arriving.)
+    { .name = "write taking 3 bytes: continued from byte 3", .lanes = lane_native, .target = Target::nothing, .inject = "write:retval=3:when=1", .end = End::fails, .status = 1, .err = "x: cannot run {T}: No such file or directory (os error 2)\n" },
+    { .name = "write taking no bytes: fault report, 101", .lanes = lane_native, .target = Target::nothing, .inject = "write:retval=0:when=1", .end = End::fails, .status = 101, .err = FAULT_REPORT("failed to write whole buffer") },
+    { .name = "the fault report failing too: ignored, 101", .lanes = lane_native, .target = Target::nothing, .inject = "write:error=ENOSPC:when=1+", .end = End::fails, .status = 101 },
+
+    // Start-up's descriptor check.
+    { .name = "poll EINTR three times: repeated, the same filling", .lanes = lane_native, .setup = close_in | close_err, .inject = POLL_CALL ":error=EINTR:when=1..3", .trace_shows = "(INJECTED)|(INJECTED)|(INJECTED)|" POLL_CALL "([{fd=0, events=0}, {fd=1, events=0}, {fd=2, events=0}], 3, " },
+    POLL_FALLS_BACK("EAGAIN", close_in | close_err),
+    POLL_FALLS_BACK("ENOMEM", close_out),
+    POLL_FALLS_BACK("EINVAL", close_in | close_out | close_err),
+    POLL_FALLS_BACK("EINVAL", 0),
+    { .name = "poll EINVAL, then F_GETFD on 0 failing with EIO: 0 counts as open, nothing filled",
+        .lanes = lane_native,
+        .inject = POLL_CALL ":error=EINVAL:when=1 fcntl:error=EIO:when=1",
+        .trace_shows = "(INJECTED)|fcntl(0, F_GETFD)|= -1 EIO (Input/output error) (INJECTED)|fcntl(1, F_GETFD)|"
+                       "fcntl(2, F_GETFD)|execve(" },
+    { .name = "poll EPERM: SIGABRT, nothing runs", .lanes = lane_native, .inject = POLL_CALL ":error=EPERM:when=1", .end = End::fails, .signal = SIGABRT },
+    { .name = "poll EFAULT: SIGABRT, nothing runs", .lanes = lane_native, .inject = POLL_CALL ":error=EFAULT:when=1", .end = End::fails, .signal = SIGABRT },
+    { .name = "/dev/null cannot be opened for a closed 1: SIGABRT, nothing runs", .lanes = lane_native, .setup = close_out, .inject = OPEN_CALL ":error=EACCES:when=1", .trace_shows = "\"/dev/null\", O_RDWR|= -1 EACCES (Permission denied) (INJECTED)", .end = End::fails, .signal = SIGABRT },
+
+    // The hand-over's change of SIGPIPE.
+    { .name = "rt_sigaction failing at the hand-over: its errno in the line", .lanes = lane_native, .inject = "rt_sigaction:error=EINVAL:when=2", .end = End::fails, .status = 1, .err = HAND_OVER_LINE("Invalid argument (os error 22)") },
+    { .name = "... SIGPIPE then still ignored: a pipe without a reader gives 101, not death", .lanes = lane_native, .setup = err_no_reader, .inject = "rt_sigaction:error=EINVAL:when=2", .end = End::fails, .status = 101 },
+};
+
+}
+
+Group const faults_group = make_group("faults", cases);

@@ -1,0 +1,22 @@
+# Fails when the unstripped rmdx holds a symbol of the C++ runtime:
+# exception handling (__cxa_*, __gxx_personality*, _Unwind_*), the
+# standard library (_ZSt*) or RTTI (typeinfo _ZTI*, names _ZTS*).
+execute_process(COMMAND "${NM}" "${BINARY}" RESULT_VARIABLE result OUTPUT_VARIABLE symbols ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${BINARY}: ${errors}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+list(LENGTH lines count)
+if(count LESS 10)
+    message(FATAL_ERROR "nm listed only ${count} symbols of ${BINARY}: not an unstripped binary")
+endif()
+set(found "")
+foreach(line IN LISTS lines)
+    if(line MATCHES " (__cxa_[^ ]*|__gxx_personality[^ ]*|_ZSt[^ ]*|_Unwind_[^ ]*|_ZTI[^ ]*|_ZTS[^ ]*)$")
+        list(APPEND found "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+if(found)
+    message(FATAL_ERROR "C++ runtime symbols in ${BINARY}: ${found}")
+endif()
+message(STATUS "${count} symbols, none of the C++ runtime")

@@ -1,0 +1,275 @@
+#include "tests/behaviour/spawn.h"
+#include "tests/behaviour/case.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int highest_signal = 64;
+constexpr int highest_descriptor = 1024;
+constexpr int extra_descriptor = 5;
+// Descriptors the parent prepares are moved up here, clear of 0..5.
+constexpr int prepared_floor = 10;
+constexpr size_t output_cap = 4 * 1024 * 1024;
+
+int prepared(int fd)
+{
+    if (fd < 0)
+        return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, prepared_floor);
+    close(fd);
+    return moved;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void child_fails(int report_fd, char const* step)
+{
+    int error = errno;
+    char const* text = strerror(error);
+    (void)!write(report_fd, step, strlen(step));
+    (void)!write(report_fd, ": ", 2);
+    (void)!write(report_fd, text, strlen(text));
+    _exit(125);
+}
+
+void check(bool ok, int report_fd, char const* step)
+{
+    if (!ok)
+        child_fails(report_fd, step);
+}
+
+[[noreturn]] void run_child(Spawn& plan, int in_fd, int out_fd, int err_fd, int report_fd, char* const* argv, char* const* env)
+{
+    check(setpgid(0, 0) == 0, report_fd, "setpgid");
+    // Before any namespace change: a new mount namespace carries the
+    // working directory over, a descriptor opened in the old one would
+    // stay unreachable from a new root.
+    if (plan.cwd_fd >= 0)
+        check(fchdir(plan.cwd_fd) == 0, report_fd, "fchdir");
+
+    if (plan.setup & no_proc || !plan.chroot_dir.empty()) {
+        check(unshare(CLONE_NEWNS) == 0, report_fd, "unshare(CLONE_NEWNS)");
+        check(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, report_fd, "mount / private");
+    }
+    if (plan.setup & no_proc)
+        check(umount2("/proc", MNT_DETACH) == 0, report_fd, "umount2 /proc");
+    if (!plan.chroot_dir.empty()) {
+        Text proc = plan.chroot_dir.copy();
+        proc.add("/proc");
+        check(mount("proc", proc.data(), "proc", 0, nullptr) == 0, report_fd, "mount proc in the chroot");
+        check(chroot(plan.chroot_dir.data()) == 0, report_fd, "chroot");
+        check(chdir("/") == 0, report_fd, "chdir /");
+    }
+
+    if (plan.address_space_limit > 0) {
+        rlimit limit = { (rlim_t)plan.address_space_limit, (rlim_t)plan.address_space_limit };
+        check(setrlimit(RLIMIT_AS, &limit) == 0, report_fd, "setrlimit(RLIMIT_AS)");
+    }
+    if (plan.stack_limit > 0) {
+        rlimit limit = { (rlim_t)plan.stack_limit, (rlim_t)plan.stack_limit };
+        check(setrlimit(RLIMIT_STACK, &limit) == 0, report_fd, "setrlimit(RLIMIT_STACK)");
+    }
+
+    // The standard descriptors, then nothing else but what the case wants.
+    check(dup2(in_fd, 0) == 0, report_fd, "dup2 0");
+    if (out_fd >= 0)
+        check(dup2(out_fd, 1) == 1, report_fd, "dup2 1");
+    check(dup2(err_fd, 2) == 2, report_fd, "dup2 2");
+    if (plan.setup & (fd5 | fd5_cloexec))
+        check(dup3(plan.extra_fd, extra_descriptor, (plan.setup & fd5_cloexec) ? O_CLOEXEC : 0) == extra_descriptor,
+            report_fd, "dup3 5");
+    for (int fd = 3; fd < highest_descriptor; ++fd) {
+        bool kept = fd == report_fd || fd == plan.exec_fd || (fd == extra_descriptor && (plan.setup & (fd5 | fd5_cloexec)));
+        if (!kept)
+            close(fd);
+    }
+    if (plan.setup & close_in)
+        close(0);
+    if (plan.setup & close_out)
+        close(1);
+    if (plan.setup & close_err)
+        close(2);
+
+    // Signal state: everything default and unblocked, then the case's.
+    for (int sig = 1; sig <= highest_signal; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            signal(sig, SIG_DFL);
+    }
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (plan.setup & block_usr1)
+        sigaddset(&mask, SIGUSR1);
+    if (plan.setup & block_pipe)
+        sigaddset(&mask, SIGPIPE);
+    check(sigprocmask(SIG_SETMASK, &mask, nullptr) == 0, report_fd, "sigprocmask");
+    if (plan.setup & ignore_int_pipe) {
+        signal(SIGINT, SIG_IGN);
+        signal(SIGPIPE, SIG_IGN);
+    }
+
+    static char* const empty_vector[] = { nullptr };
+    char* const* vector = plan.no_vector ? empty_vector : argv;
+    if (plan.exec_fd >= 0)
+        syscall(SYS_execveat, plan.exec_fd, "", vector, env, AT_EMPTY_PATH);
+    else
+        execve(plan.program.data(), vector, env);
+    child_fails(report_fd, "exec");
+}
+
+long now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void drain(int& fd, Text& into)
+{
+    char buffer[65536];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+        into.add(buffer, static_cast<size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+// A real short write: descriptor 2 is a pipe of one page that nobody reads
+// until the launcher has filled it and sleeps in write() with the rest of
+// its line. A stop and a continue then end that write early with the count
+// written so far; the launcher must go on with the remainder.
+void stop_and_continue_when_full(pid_t pid, int err_read, long deadline)
+{
+    while (now_ms() < deadline) {
+        int queued = 0;
+        if (ioctl(err_read, FIONREAD, &queued) == 0 && queued >= 4096)
+            break;
+        usleep(1000);
+    }
+    usleep(20000);
+    kill(pid, SIGSTOP);
+    int status;
+    waitpid(pid, &status, WUNTRACED);
+    kill(pid, SIGCONT);
+}
+
+}
+
+Outcome spawn(Spawn& plan)
+{
+    Outcome outcome;
+    int out_pipe[2] = { -1, -1 };
+    int err_pipe[2] = { -1, -1 };
+    int report_pipe[2];
+    if (!(plan.setup & close_out))
+        pipe2(out_pipe, O_CLOEXEC);
+    int err_fd;
+    if (plan.setup & err_read_only) {
+        err_fd = open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC);
+    } else if (plan.setup & err_dev_full) {
+        err_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    } else {
+        pipe2(err_pipe, O_CLOEXEC);
+        err_fd = err_pipe[1];
+        if (plan.setup & err_no_reader) {
+            close(err_pipe[0]);
+            err_pipe[0] = -1;
+        } else {
+            outcome.err_captured = !(plan.setup & close_err);
+            if (plan.setup & stop_cont)
+                fcntl(err_pipe[0], F_SETPIPE_SZ, 4096);
+        }
+    }
+    pipe2(report_pipe, O_CLOEXEC);
+    int out_write = prepared(out_pipe[1]);
+    err_fd = prepared(err_fd);
+    report_pipe[1] = prepared(report_pipe[1]);
+    int in_fd = prepared(open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC));
+    plan.extra_fd = prepared(plan.extra_fd);
+    plan.cwd_fd = prepared(plan.cwd_fd);
+    plan.exec_fd = prepared(plan.exec_fd);
+    char* const* argv = plan.argv.pointers();
+    char* const* env = plan.env.pointers();
+
+    pid_t pid = fork();
+    if (pid == 0)
+        run_child(plan, in_fd, out_write, err_fd, report_pipe[1], argv, env);
+    outcome.pid = pid;
+    int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+    for (int fd : parent_copies) {
+        if (fd >= 0)
+            close(fd);
+    }
+    plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
+
+    long deadline = now_ms() + plan.timeout_seconds * 1000L;
+    if ((plan.setup & stop_cont) && err_pipe[0] >= 0)
+        stop_and_continue_when_full(pid, err_pipe[0], deadline);
+
+    int fds[3] = { out_pipe[0], err_pipe[0], report_pipe[0] };
+    Text* sinks[3] = { &outcome.out, &outcome.err, &outcome.setup_error };
+    for (;;) {
+        pollfd entries[3];
+        int count = 0;
+        int which[3];
+        for (int i = 0; i < 3; ++i) {
+            if (fds[i] >= 0) {
+                entries[count] = { fds[i], POLLIN, 0 };
+                which[count++] = i;
+            }
+        }
+        if (count == 0)
+            break;
+        long left = deadline - now_ms();
+        if (left <= 0) {
+            outcome.timed_out = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (outcome.out.size() + outcome.err.size() > output_cap) {
+            // A launcher that writes without end (a write loop gone wrong)
+            // would otherwise fill the driver's memory before the deadline.
+            outcome.timed_out = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            break;
+        }
+        int ready = poll(entries, count, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < count && ready > 0; ++i) {
+            if (entries[i].revents != 0)
+                drain(fds[which[i]], *sinks[which[i]]);
+        }
+    }
+    for (int fd : fds) {
+        if (fd >= 0)
+            close(fd);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    // Whatever the launcher left behind in its process group (a target
+    // that forked, say) goes too.
+    kill(-pid, SIGKILL);
+    if (WIFEXITED(status)) {
+        outcome.exited = true;
+        outcome.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        outcome.signal = WTERMSIG(status);
+    }
+    return outcome;
+}

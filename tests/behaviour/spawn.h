@@ -1,0 +1,39 @@
+#pragma once
+
+#include "tests/behaviour/text.h"
+
+#include <sys/types.h>
+
+// One run of a program from an explicit parent state. The child starts
+// from a normalised state (only the descriptors named here open, every
+// signal disposition default, empty mask), then gets the case's setup,
+// then execs.
+struct Spawn {
+    Text program; // the file given to execve (unless exec_fd is set)
+    int exec_fd = -1; // execveat(exec_fd, "", AT_EMPTY_PATH) instead
+    TextList argv;
+    bool no_vector = false; // argv = { NULL }
+    TextList env;
+    unsigned setup = 0; // Setup bits
+    Text stdin_path; // opened read-only as 0 (and as 2 for err_read_only)
+    int extra_fd = -1; // becomes 5 when the setup asks for it
+    int cwd_fd = -1; // fchdir before the exec
+    Text chroot_dir; // with a private mount namespace and proc inside
+    long address_space_limit = 0;
+    long stack_limit = 0;
+    int timeout_seconds = 20;
+};
+
+struct Outcome {
+    Text out;
+    Text err;
+    bool err_captured = false;
+    pid_t pid = -1;
+    bool exited = false;
+    int status = 0;
+    int signal = 0;
+    bool timed_out = false;
+    Text setup_error; // the child could not be set up or could not exec
+};
+
+Outcome spawn(Spawn& plan);
