@@ -1,5 +1,6 @@
 #include "support/print_diagnostic.h"
 #include "support/abandon_launch.h"
+#include "support/append_decimal.h"
 #include "support/describe_error.h"
 
 #include <errno.h>
@@ -27,22 +28,11 @@ void write_ignoring_failures(ByteView bytes)
     }
 }
 
-void append_decimal(ByteBuffer& text, unsigned long number)
-{
-    char digits[24];
-    size_t at = sizeof digits;
-    do {
-        digits[--at] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    text.append(ByteView { digits + at, sizeof digits - at });
-}
-
 [[noreturn]] void report_write_fault(IoError error)
 {
     ByteBuffer report;
     report.append("\nrmdx: fault in the main thread (tid ");
-    append_decimal(report, static_cast<unsigned long>(gettid()));
+    append_decimal(report, gettid());
     report.append(") at print_diagnostic (support/print_diagnostic.cpp):\n");
     report.append("failed printing to stderr: ");
     report.append(describe_error(error).view());
