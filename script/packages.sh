@@ -4,8 +4,15 @@
 
 ensure_packages() {
     missing=
+    native=$(dpkg --print-architecture)
     for package in "$@"; do
-        status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+        # A bare name means the machine's own architecture (or "all"): musl
+        # for another architecture must not count as this one's.
+        case "$package" in
+        *:*) status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true) ;;
+        *) status=$(dpkg-query -W -f='${db:Status-Status}' "$package:$native" 2>/dev/null ||
+            dpkg-query -W -f='${db:Status-Status}' "$package:all" 2>/dev/null || true) ;;
+        esac
         [ "$status" = installed ] || missing="$missing $package"
     done
     [ -n "$missing" ] || return 0
