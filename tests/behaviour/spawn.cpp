@@ -61,7 +61,10 @@ void check(bool ok, int report_fd, char const* step)
 
     if (plan.setup & no_proc || !plan.chroot_dir.empty()) {
         check(unshare(CLONE_NEWNS) == 0, report_fd, "unshare(CLONE_NEWNS)");
-        check(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, report_fd, "mount / private");
+        // EINVAL here means "/" is no mount point: the driver itself runs
+        // inside a chroot, which these cases cannot be laid out in.
+        check(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, report_fd,
+            "mount / private (the driver's root must be a mount point, not a chroot)");
     }
     if (plan.setup & no_proc)
         check(umount2("/proc", MNT_DETACH) == 0, report_fd, "umount2 /proc");
