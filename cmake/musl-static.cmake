@@ -3,7 +3,11 @@
 #
 # The C library is musl, reached directly: its headers instead of glibc's
 # and libstdc++'s, its start files, and libc.a. No C++ runtime is linked;
-# libgcc only supplies the odd compiler helper.
+# libgcc only supplies the odd compiler helper. Nor are gcc's crtbegin and
+# crtend: they register exception frames and run .ctors/.dtors lists,
+# and these programs have neither (musl runs .init_array itself). A static
+# object with a destructor would need their __dso_handle and fail to link,
+# rather than go wrong quietly.
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(RMDX_MUSL ON)
@@ -15,13 +19,6 @@ if(NOT EXISTS "${RMDX_MUSL_LIB}/libc.a" OR NOT EXISTS "${RMDX_MUSL_INCLUDE}/stdl
         "install Debian's musl-dev for that architecture")
 endif()
 
-execute_process(
-    COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=crtbeginT.o
-    OUTPUT_VARIABLE RMDX_CRTBEGIN OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(
-    COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=crtend.o
-    OUTPUT_VARIABLE RMDX_CRTEND OUTPUT_STRIP_TRAILING_WHITESPACE)
-
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc -nostdinc++ -isystem ${RMDX_MUSL_INCLUDE}")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-asynchronous-unwind-tables -fno-unwind-tables")
@@ -29,8 +26,8 @@ set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-pie -ffunction-sections -
 
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> -static -no-pie -nostdlib \
-${RMDX_MUSL_LIB}/crt1.o ${RMDX_MUSL_LIB}/crti.o ${RMDX_CRTBEGIN} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
--L${RMDX_MUSL_LIB} -lc -lgcc ${RMDX_CRTEND} ${RMDX_MUSL_LIB}/crtn.o")
+${RMDX_MUSL_LIB}/crt1.o ${RMDX_MUSL_LIB}/crti.o <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
+-L${RMDX_MUSL_LIB} -lc -lgcc ${RMDX_MUSL_LIB}/crtn.o")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
