@@ -1,7 +1,6 @@
 #include "launcher/exec_vector.h"
-#include "support/out_of_memory.h"
-
 #include "support/heap.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
