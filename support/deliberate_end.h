@@ -18,17 +18,17 @@
     // yet, or the hand-over has restored it): a pipe without a reader must
     // not turn this end into a death by SIGPIPE. One write, and whatever it
     // meets (EBADF for a closed or read-only 2 among it) changes nothing.
-    signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
     (void)!write(STDERR_FILENO, line.data, line.size);
 
     // A parent may have left SIGABRT ignored or blocked; neither may keep
     // this end from happening.
-    signal(SIGABRT, SIG_DFL);
+    (void)signal(SIGABRT, SIG_DFL);
     sigset_t abort_only;
     sigemptyset(&abort_only);
     sigaddset(&abort_only, SIGABRT);
     sigprocmask(SIG_UNBLOCK, &abort_only, nullptr);
-    raise(SIGABRT);
+    (void)raise(SIGABRT);
 
     // Still here: the kernel drops a signal at its default action that the
     // first process of a PID namespace sends itself. 128 + SIGABRT is what
