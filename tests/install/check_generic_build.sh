@@ -2,7 +2,8 @@
 # The build a distribution recipe runs: a plain configure with no preset
 # and no toolchain file, then build and install. It must give the host's
 # static launcher (the bytes of the preset build) and honour the install
-# variables and DESTDIR; RMDX_STRIP=OFF keeps the symbols.
+# variables and DESTDIR; RMDX_STRIP=OFF keeps the symbols. Without musl
+# it must stop at configure time, naming the package.
 #
 #   check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX
 set -eu
@@ -61,4 +62,20 @@ defaults -DCMAKE_INSTALL_PREFIX=/usr/local usr/local/bin/rmdx usr/local/share/ma
 directories -DCMAKE_INSTALL_PREFIX=/opt/tools;-DCMAKE_INSTALL_BINDIR=libexec/tools;-DCMAKE_INSTALL_MANDIR=man opt/tools/libexec/tools/rmdx opt/tools/man/man1/rmdx.1
 symbols -DCMAKE_INSTALL_PREFIX=/usr;-DRMDX_STRIP=OFF usr/bin/rmdx usr/share/man/man1/rmdx.1
 CASES
+# Without musl the plain build stops at configure time and names the
+# package to install. The musl directories are hidden in a mount namespace
+# of this case's own, so the machine keeps its musl.
+multiarch=$(gcc -dumpmachine | sed 's/-gnu$/-musl/')
+status=0
+unshare --mount sh -c 'mount -t tmpfs none "/usr/lib/$1" && exec cmake -S "$2" -B "$3"' \
+    sh "$multiarch" "$source_dir" "$work/no-musl" >"$work/no-musl.log" 2>&1 || status=$?
+if [ "$status" -eq 0 ]; then
+    fail "no-musl: configure went through without musl"
+elif ! grep -q "install Debian's musl-dev" "$work/no-musl.log"; then
+    cat "$work/no-musl.log"
+    fail "no-musl: configure failed without naming musl-dev"
+else
+    echo "ok: no-musl: configure stops and names musl-dev"
+fi
+
 [ "$failures" -eq 0 ]

@@ -36,7 +36,7 @@ fi
 status=0
 SOURCE_DATE_EPOCH=1700000000 GIT_CEILING_DIRECTORIES="$tree" \
     cmake -DBUILD_ROOT="$work/none" -DDIST="$work/dist" -P "$tree/cmake/release.cmake" >"$work/out" 2>&1 || status=$?
-if [ "$status" -ne 0 ] && grep -q 'no build in' "$work/out" && ! grep -q 'git' "$work/out"; then
+if [ "$status" -ne 0 ] && grep -q 'no build in' "$work/out" && ! grep -q 'cannot take the source date' "$work/out"; then
     echo "ok: SOURCE_DATE_EPOCH stands in for git"
 else
     echo "FAILED: with SOURCE_DATE_EPOCH set (status $status):"
