@@ -67,6 +67,7 @@ CASES
 # of this case's own, so the machine keeps its musl.
 multiarch=$(gcc -dumpmachine | sed 's/-gnu$/-musl/')
 status=0
+# shellcheck disable=SC2016 # expanded by the inner shell
 unshare --mount sh -c 'mount -t tmpfs none "/usr/lib/$1" && exec cmake -S "$2" -B "$3"' \
     sh "$multiarch" "$source_dir" "$work/no-musl" >"$work/no-musl.log" 2>&1 || status=$?
 if [ "$status" -eq 0 ]; then
