@@ -57,6 +57,10 @@ foreach(arch IN LISTS arches)
     if(NOT EXISTS "${build}/rmdx" OR NOT EXISTS "${build}/cmake_install.cmake")
         message(FATAL_ERROR "release: no build in ${build}; build the preset ${arch} first")
     endif()
+    file(STRINGS "${build}/CMakeCache.txt" unstripped REGEX "^RMDX_STRIP:BOOL=(OFF|FALSE|NO|0)$")
+    if(unstripped)
+        message(FATAL_ERROR "release: ${build} is configured with RMDX_STRIP=OFF; the release ships stripped binaries")
+    endif()
     set(name "rmdx-${version}-${arch}")
     execute_process(
         COMMAND "${CMAKE_COMMAND}" --install "${build}" --prefix "${stage_root}/${name}"
