@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -150,23 +151,51 @@ void drain(int& fd, Text& into)
     }
 }
 
-// A real short write: descriptor 2 is a pipe of one page that nobody reads
-// until the launcher has filled it and sleeps in write() with the rest of
-// its line. A stop and a continue then end that write early with the count
-// written so far; the launcher must go on with the remainder.
-void stop_and_continue_when_full(pid_t pid, int err_read, long deadline)
+// A real short write: descriptor 2 is a unix stream socket whose send
+// buffer is as small as the kernel allows and already holds one byte that
+// nobody reads, so the launcher's line fills it and the launcher sleeps in
+// write() with the rest. A stop and a continue then end that write early
+// with the count written so far; the launcher must go on with the
+// remainder. (A pipe would do only where a page is 4 KiB: a pipe holds at
+// least one page, which takes the whole line on 16 and 64 KiB pages.)
+//
+// A launcher that is not asleep in write() by then has ended, and the
+// case has shown nothing: that, and a wait that fails, fail the case.
+Text stop_and_continue_when_full(pid_t pid, int err_read, long deadline, int& reaped_status, bool& reaped)
 {
-    while (now_ms() < deadline) {
+    for (;;) {
         int queued = 0;
-        if (ioctl(err_read, FIONREAD, &queued) == 0 && queued >= 4096)
+        if (ioctl(err_read, FIONREAD, &queued) == 0 && queued > 1)
             break;
+        if (now_ms() >= deadline)
+            return Text("short write: the launcher wrote nothing to standard error in time");
         usleep(1000);
     }
     usleep(20000);
     kill(pid, SIGSTOP);
-    int status;
-    waitpid(pid, &status, WUNTRACED);
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, WUNTRACED)) < 0 && errno == EINTR) { }
+    if (waited != pid)
+        return formatted("short write: waitpid for the stop: %s", strerror(errno));
+    if (!WIFSTOPPED(status)) {
+        reaped = true;
+        reaped_status = status;
+        return Text("short write: the launcher ended before its write could be interrupted (no short write)");
+    }
     kill(pid, SIGCONT);
+    return Text();
+}
+
+// The standard error of a short-write case: see above.
+int short_write_socket(int ends[2])
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return -1;
+    int smallest = 1; // the kernel raises it to its minimum
+    if (setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest) != 0 || write(ends[1], "-", 1) != 1)
+        return -1;
+    return 0;
 }
 
 }
@@ -185,15 +214,25 @@ Outcome spawn(Spawn& plan)
     } else if (plan.setup & err_dev_full) {
         err_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
     } else {
-        pipe2(err_pipe, O_CLOEXEC);
+        if (plan.setup & stop_cont) {
+            if (short_write_socket(err_pipe) != 0) {
+                outcome.setup_error = formatted("short write: socket: %s", strerror(errno));
+                int const opened[] = { out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1] };
+                for (int fd : opened) {
+                    if (fd >= 0)
+                        close(fd);
+                }
+                return outcome;
+            }
+        } else {
+            pipe2(err_pipe, O_CLOEXEC);
+        }
         err_fd = err_pipe[1];
         if (plan.setup & err_no_reader) {
             close(err_pipe[0]);
             err_pipe[0] = -1;
         } else {
             outcome.err_captured = !(plan.setup & close_err);
-            if (plan.setup & stop_cont)
-                fcntl(err_pipe[0], F_SETPIPE_SZ, 4096);
         }
     }
     pipe2(report_pipe, O_CLOEXEC);
@@ -210,6 +249,8 @@ Outcome spawn(Spawn& plan)
     pid_t pid = fork();
     if (pid == 0)
         run_child(plan, in_fd, out_write, err_fd, report_pipe[1], argv, env);
+    if (pid < 0)
+        outcome.setup_error = formatted("fork: %s", strerror(errno));
     outcome.pid = pid;
     int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
     for (int fd : parent_copies) {
@@ -218,11 +259,22 @@ Outcome spawn(Spawn& plan)
     }
     plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
 
-    long deadline = now_ms() + plan.timeout_seconds * 1000L;
-    if ((plan.setup & stop_cont) && err_pipe[0] >= 0)
-        stop_and_continue_when_full(pid, err_pipe[0], deadline);
-
     int fds[3] = { out_pipe[0], err_pipe[0], report_pipe[0] };
+    if (pid < 0) {
+        for (int fd : fds) {
+            if (fd >= 0)
+                close(fd);
+        }
+        return outcome;
+    }
+
+    long deadline = now_ms() + plan.timeout_seconds * 1000L;
+    int status = 0;
+    bool reaped = false;
+    Text short_write_problem;
+    if ((plan.setup & stop_cont) && err_pipe[0] >= 0)
+        short_write_problem = stop_and_continue_when_full(pid, err_pipe[0], deadline, status, reaped);
+
     Text* sinks[3] = { &outcome.out, &outcome.err, &outcome.setup_error };
     for (;;) {
         pollfd entries[3];
@@ -263,11 +315,21 @@ Outcome spawn(Spawn& plan)
         if (fd >= 0)
             close(fd);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (!reaped) {
+        pid_t waited;
+        while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+        // A status that was not read must not pass for one: it fails the case.
+        if (waited != pid)
+            outcome.setup_error.add(formatted("waitpid: %s", strerror(errno)));
+    }
+    outcome.setup_error.add(short_write_problem);
     // Whatever the launcher left behind in its process group (a target
     // that forked, say) goes too.
     kill(-pid, SIGKILL);
+    // The byte that filled the socket before the launcher ran is the
+    // driver's own, not the launcher's output.
+    if ((plan.setup & stop_cont) && outcome.err_captured && !outcome.err.empty())
+        outcome.err = Text(outcome.err.data() + 1, outcome.err.size() - 1);
     if (WIFEXITED(status)) {
         outcome.exited = true;
         outcome.status = WEXITSTATUS(status);

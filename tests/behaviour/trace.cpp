@@ -13,7 +13,7 @@
 namespace {
 
 struct Expected {
-    char const* name; // or names, "|"-separated, any one of which may appear
+    char const* name; // or names, "|"-separated, any one of which may appear; nullptr: none
     char const* detail; // must occur in the call's line
 };
 
@@ -37,14 +37,14 @@ struct Expected {
 // musl's start-up sets the thread pointer by a system call where the
 // processor has no register for user space to write (aarch64 has one).
 #if defined(SYS_arch_prctl) || defined(SYS_set_thread_area) || defined(__ARM_NR_set_tls)
-#define THREAD_POINTER_CALL { "arch_prctl|set_thread_area|set_tls", "" },
+#define THREAD_POINTER_CALL "arch_prctl|set_thread_area|set_tls"
 #else
-#define THREAD_POINTER_CALL
+#define THREAD_POINTER_CALL nullptr // not made here
 #endif
 
 Expected const common_case[] = {
     { "execve", "rmdx\"" },
-    THREAD_POINTER_CALL
+    { THREAD_POINTER_CALL, "" },
     { "set_tid_address", "" },
     { POLL_CALL, "([{fd=0, events=0}, {fd=1, events=0}, {fd=2, events=0}], 3, " POLL_ZERO_TIMEOUT },
     { "rt_sigaction", "(SIGPIPE, {sa_handler=SIG_IGN" },
@@ -116,7 +116,12 @@ Text check_trace(Context& context, Case const&)
 
     // Compare call by call up to the target's exec.
     Text problems;
-    size_t expected_count = sizeof common_case / sizeof common_case[0];
+    Expected const* wanted[sizeof common_case / sizeof common_case[0]];
+    size_t expected_count = 0;
+    for (Expected const& e : common_case) {
+        if (e.name != nullptr)
+            wanted[expected_count++] = &e;
+    }
     size_t index = 0;
     char const* at = lines.data();
     char const* end = at + lines.size();
@@ -129,7 +134,7 @@ Text check_trace(Context& context, Case const&)
         Text rest;
         if (split_line(at, static_cast<size_t>(line_end - at), call, rest)) {
             seen.add(call).add(" ");
-            Expected const& e = common_case[index];
+            Expected const& e = *wanted[index];
             if (!one_of(call, e.name) || strstr(rest.data(), e.detail) == nullptr)
                 problems.add(formatted("call %zu: expected %s%s, got ", index + 1, e.name, e.detail))
                     .add(shown(call))

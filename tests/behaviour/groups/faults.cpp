@@ -48,16 +48,16 @@ namespace {
         .name = "execve " errno_name, .lanes = lane_native, .inject = "execve:error=" errno_name ":when=1", \
         .end = End::fails, .status = 1, .err = HAND_OVER_LINE(description)                                  \
     }
-#define READLINK_FAILS(errno_name, why)                                                                        \
-    {                                                                                                          \
-        .name = "readlink " errno_name ": own-path line" why, .lanes = lane_native,                            \
+#define READLINK_FAILS(errno_name, why)                                                                              \
+    {                                                                                                                \
+        .name = "readlink " errno_name ": own-path line" why, .lanes = lane_native,                                  \
         .inject = READLINK_CALL ":error=" errno_name ":when=1", .end = End::fails, .status = 1, .err = OWN_PATH_LINE \
     }
-#define POLL_FALLS_BACK(errno_name, closed)                                                                         \
-    {                                                                                                               \
-        .name = "poll " errno_name ": F_GETFD one by one, the same filling", .lanes = lane_native, .setup = closed, \
-        .inject = POLL_CALL ":error=" errno_name ":when=1",                                                         \
-        .trace_shows = "(INJECTED)|" FCNTL_CALL "(0, F_GETFD)|" FCNTL_CALL "(1, F_GETFD)|" FCNTL_CALL "(2, F_GETFD)|execve(", .status = 0      \
+#define POLL_FALLS_BACK(errno_name, closed)                                                                                               \
+    {                                                                                                                                     \
+        .name = "poll " errno_name ": F_GETFD one by one, the same filling", .lanes = lane_native, .setup = closed,                       \
+        .inject = POLL_CALL ":error=" errno_name ":when=1",                                                                               \
+        .trace_shows = "(INJECTED)|" FCNTL_CALL "(0, F_GETFD)|" FCNTL_CALL "(1, F_GETFD)|" FCNTL_CALL "(2, F_GETFD)|execve(", .status = 0 \
     }
 
 Case const cases[] = {
