@@ -51,6 +51,23 @@ void check(bool ok, int report_fd, char const* step)
         child_fails(report_fd, step);
 }
 
+// "/proc/self/fd/N" into `path`, without allocating: run in the child.
+void descriptor_path(int fd, char (&path)[32])
+{
+    char digits[12];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0 && count < sizeof digits);
+    char const prefix[] = "/proc/self/fd/";
+    memcpy(path, prefix, sizeof prefix - 1);
+    size_t at = sizeof prefix - 1;
+    while (count > 0)
+        path[at++] = digits[--count];
+    path[at] = '\0';
+}
+
 [[noreturn]] void run_child(Spawn& plan, int in_fd, int out_fd, int err_fd, int report_fd, char* const* argv, char* const* env)
 {
     check(setpgid(0, 0) == 0, report_fd, "setpgid");
@@ -125,9 +142,16 @@ void check(bool ok, int report_fd, char const* step)
 
     static char* const empty_vector[] = { nullptr };
     char* const* vector = plan.no_vector ? empty_vector : argv;
-    if (plan.exec_fd >= 0)
+    if (plan.exec_fd >= 0) {
         syscall(SYS_execveat, plan.exec_fd, "", vector, env, AT_EMPTY_PATH);
-    else
+        // Some stable kernels (Debian's arm64 5.10.223) fail that call
+        // with ENOENT for an open file; the same file through /proc runs.
+        if (errno == ENOENT) {
+            char path[32];
+            descriptor_path(plan.exec_fd, path);
+            execve(path, vector, env);
+        }
+    } else
         execve(plan.program.data(), vector, env);
     child_fails(report_fd, "exec");
 }
