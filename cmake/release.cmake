@@ -1,12 +1,12 @@
-# Makes the release from the two static builds: for each architecture the
+# Makes the release from the static builds: for each architecture the
 # stripped binary in dist/<arch>/rmdx and the tarball
 # dist/rmdx-<version>-<arch>.tar.gz (bin/rmdx and share/man/man1/rmdx.1
 # under rmdx-<version>-<arch>/), then dist/SHA256SUMS over the tarballs.
 #
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] -P cmake/release.cmake
 #
-# Run after the presets x86_64 and aarch64 are built. Relative paths are
-# taken from the source tree.
+# Run after the presets aarch64, armhf, i386 and x86_64 are built.
+# Relative paths are taken from the source tree.
 #
 # The bytes depend on nothing but the sources: the binaries carry no build
 # path (-ffile-prefix-map) and no build id, and the archives have sorted
@@ -24,7 +24,7 @@ if(NOT DEFINED DIST)
 endif()
 get_filename_component(build_root "${BUILD_ROOT}" ABSOLUTE BASE_DIR "${source_dir}")
 get_filename_component(dist "${DIST}" ABSOLUTE BASE_DIR "${source_dir}")
-set(arches aarch64 x86_64)
+set(arches aarch64 armhf i386 x86_64)
 
 file(STRINGS "${source_dir}/CMakeLists.txt" project_line REGEX "^project\\(rmdx VERSION ")
 if(NOT project_line MATCHES "VERSION ([0-9][0-9.]*)")

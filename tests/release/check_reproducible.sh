@@ -11,6 +11,7 @@ set -eu
 
 source_dir=$(cd "${1:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}" && pwd)
 work=${2:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}
+arches="aarch64 armhf i386 x86_64"
 SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1700000000)
 export SOURCE_DATE_EPOCH
 
@@ -21,7 +22,7 @@ work=$(cd "$work" && pwd)
 build_release() { # copy-dir
     mkdir -p "$1"
     tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$1" -xf -
-    for arch in x86_64 aarch64; do
+    for arch in $arches; do
         if ! { cmake -S "$1" --preset "$arch" -DBUILD_TESTING=OFF &&
             cmake --build "$1/build/$arch"; } >"$1.$arch.log" 2>&1; then
             cat "$1.$arch.log"
@@ -41,7 +42,7 @@ sleep 1 # a build time that leaked into the bytes would differ
 build_release "$work/second-source-tree"
 
 failures=0
-for file in SHA256SUMS rmdx-*-x86_64.tar.gz rmdx-*-aarch64.tar.gz; do
+for file in SHA256SUMS $(for arch in $arches; do echo "rmdx-*-$arch.tar.gz"; done); do
     first=$(find "$work/one/dist" -maxdepth 1 -name "$file" | head -n 1)
     name=$(basename "${first:-$file}")
     if [ -z "$first" ]; then
@@ -56,7 +57,7 @@ for file in SHA256SUMS rmdx-*-x86_64.tar.gz rmdx-*-aarch64.tar.gz; do
 done
 
 # The tarballs hold what an install holds, under one top directory.
-for arch in x86_64 aarch64; do
+for arch in $arches; do
     members=$(tar -tzf "$work"/one/dist/rmdx-*-"$arch".tar.gz | grep -v '/$' | sed 's|^[^/]*/||')
     expected="bin/rmdx
 share/man/man1/rmdx.1"
