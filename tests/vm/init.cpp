@@ -25,7 +25,10 @@ namespace {
 constexpr unsigned short debug_exit_port = 0xf4; // as run_vm.sh places the device
 #endif
 
-void say(char const* text) { (void)!write(2, text, strlen(text)); }
+void say(char const* text)
+{
+    (void)!write(2, text, strlen(text));
+}
 
 void prepare(char const* type, char const* target)
 {
