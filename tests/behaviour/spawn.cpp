@@ -1,5 +1,6 @@
 #include "tests/behaviour/spawn.h"
 #include "tests/behaviour/case.h"
+#include "tests/behaviour/files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -185,17 +186,29 @@ void drain(int& fd, Text& into)
 //
 // A launcher that is not asleep in write() by then has ended, and the
 // case has shown nothing: that, and a wait that fails, fail the case.
+// The process's state as the kernel's account in /proc gives it: 'S' while
+// it sleeps (once it has written, only its write() sleeps), 'Z' once it has
+// ended; '?' when unreadable.
+char state_of(pid_t pid)
+{
+    Text stat;
+    if (!read_file(formatted("/proc/%d/stat", static_cast<int>(pid)).data(), stat))
+        return '?';
+    char const* name_end = strrchr(stat.data(), ')');
+    return name_end != nullptr && name_end[1] == ' ' ? name_end[2] : '?';
+}
+
 Text stop_and_continue_when_full(pid_t pid, int err_read, long deadline, int& reaped_status, bool& reaped)
 {
     for (;;) {
         int queued = 0;
-        if (ioctl(err_read, FIONREAD, &queued) == 0 && queued > 1)
+        char state = state_of(pid);
+        if (state == 'Z' || (ioctl(err_read, FIONREAD, &queued) == 0 && queued > 1 && state == 'S'))
             break;
         if (now_ms() >= deadline)
-            return Text("short write: the launcher wrote nothing to standard error in time");
+            return Text("short write: the launcher did not come to wait in its write in time");
         usleep(1000);
     }
-    usleep(20000);
     kill(pid, SIGSTOP);
     int status = 0;
     pid_t waited;

@@ -4,16 +4,19 @@
 # apt_suite.sh), ready to be laid over a test machine's root, and prints
 # the tree's path:
 #
-#   fetch_strace.sh SUITE ARCH
+#   fetch_strace.sh ARCH [SUITE]
+#
+# SUITE defaults to the machine's own (VERSION_CODENAME in /etc/os-release).
 #
 # The tree holds bin/strace and each library under the path that the
 # loader searches, and nothing else: the packages are unpacked beside it,
 # and only the files that strace's ELF headers name are taken.
 set -eu
 
-usage="usage: fetch_strace.sh SUITE ARCH"
-suite=${1:?$usage}
-arch=${2:?$usage}
+usage="usage: fetch_strace.sh ARCH [SUITE]"
+arch=${1:?$usage}
+suite=${2:-$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)}
+[ -n "$suite" ] || { echo "vm lane: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
 . "$(dirname "$0")/apt_suite.sh"
 
 base="$cache/strace/$suite-$arch"

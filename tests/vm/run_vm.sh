@@ -65,8 +65,7 @@ command -v "$qemu" >/dev/null ||
 command -v cpio >/dev/null ||
     { echo "vm lane: cpio not found (Debian package cpio)" >&2; exit 1; }
 kernel=$(sh "$here/fetch_kernel.sh" "$suite" "$debian_arch" "$kernel_package") || exit 1
-tools_suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
-tree=$(sh "$here/fetch_strace.sh" "${tools_suite:-bookworm}" "$debian_arch") || exit 1
+tree=$(sh "$here/fetch_strace.sh" "$debian_arch") || exit 1
 
 mkdir -p "$work"
 initramfs="$work/initramfs.cpio"
