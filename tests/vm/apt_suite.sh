@@ -64,6 +64,11 @@ apt_suite() {
         rm -f "$apt_dir/sources.list.new"
     fi
 
+    # One refresh at a time: a kernel and strace of one suite and
+    # architecture may be fetched at once, and apt does not wait for its
+    # own lock.
+    exec 8>"$apt_dir/.lock"
+    flock 8
     if ! fresh "$apt_dir/updated"; then
         # shellcheck disable=SC2086 # the options are words on purpose
         if timeout -k 5 240 apt-get $apt_options -q update >&2; then
