@@ -29,6 +29,7 @@ fresh() {
 # so nothing here names a host: the site of the main suite, and the site of
 # the security suite when the machine has one.
 archive_sites() {
+    # shellcheck disable=SC2016 # apt's own placeholders, not the shell's
     apt-get indextargets --format '$(SITE) $(RELEASE)' 'Created-By: Packages' 2>/dev/null | sort -u
 }
 
