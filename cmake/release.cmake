@@ -9,8 +9,8 @@
 #
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] -P cmake/release.cmake
 #
-# Run after the architectures' presets are built. Relative paths are
-# taken from the source tree.
+# Run after the presets aarch64, armhf, i386 and x86_64 are built.
+# Relative paths are taken from the source tree.
 #
 # The bytes depend on nothing but the sources: the binaries carry no build
 # path (-ffile-prefix-map) and no build id, and the archives have sorted
@@ -29,7 +29,7 @@ if(NOT DEFINED DIST)
 endif()
 get_filename_component(build_root "${BUILD_ROOT}" ABSOLUTE BASE_DIR "${source_dir}")
 get_filename_component(dist "${DIST}" ABSOLUTE BASE_DIR "${source_dir}")
-set(arches aarch64 x86_64)
+set(arches aarch64 armhf i386 x86_64)
 
 file(STRINGS "${source_dir}/CMakeLists.txt" project_line REGEX "^project\\(rmdx VERSION ")
 if(NOT project_line MATCHES "VERSION ([0-9][0-9.]*)")

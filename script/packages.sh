@@ -1,5 +1,6 @@
 # Installs the Debian packages named as arguments when any of them is
-# missing. Names with ":arm64" bring the arm64 architecture in first.
+# missing. Names with ":arm64", ":armhf" or ":i386" bring that
+# architecture in first.
 # Sourced by script/build and script/test.
 
 ensure_packages() {
@@ -17,10 +18,12 @@ ensure_packages() {
     done
     [ -n "$missing" ] || return 0
 
-    case "$missing" in
-    *:arm64*)
-        dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64 ;;
-    esac
+    for arch in arm64 armhf i386; do
+        case "$missing" in
+        *:$arch*)
+            dpkg --print-foreign-architectures | grep -qx $arch || dpkg --add-architecture $arch ;;
+        esac
+    done
     echo "installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
     # A fresh machine may have empty package lists.
@@ -59,14 +62,19 @@ apt_update() {
 }
 
 # What every build needs: the host toolchain, the static musl C library
-# for both architectures, and the aarch64 cross compiler.
-build_packages="cmake make g++ binutils musl-dev g++-aarch64-linux-gnu binutils-aarch64-linux-gnu musl-dev:arm64"
+# for each architecture, and the cross compilers.
+build_packages="cmake make g++ binutils musl-dev \
+g++-aarch64-linux-gnu binutils-aarch64-linux-gnu musl-dev:arm64 \
+g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf musl-dev:armhf \
+g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
 
 # What the tests add: GoogleTest, strace for fault injection, util-linux
-# for unshare, qemu for the aarch64 lanes (cpio packs the VM's initramfs),
-# clang and its sanitizer runtimes for the fuzzers, the lint tools, and
-# python3 for the differential check of the display rule, and the Debian
-# package tools for the sample packaging's build and lintian check.
-test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm cpio \
+# for unshare and flock, qemu for the test machines and the Arm smoke
+# checks (cpio packs a machine's initramfs, dpkg-dev names the multiarch
+# directories of strace's libraries), clang and its sanitizer runtimes for
+# the fuzzers, the lint tools, python3 for the differential check of the
+# display rule, and the Debian package tools for the sample packaging's
+# build and lintian check.
+test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 cpio dpkg-dev \
 clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3 \
-debhelper dpkg-dev lintian fakeroot"
+debhelper lintian fakeroot"

@@ -11,7 +11,7 @@
 
 enum Lane : unsigned {
     lane_native = 1,
-    lane_vm = 2, // the same kernel behaviour as native, but no strace
+    lane_vm = 2, // a kernel under full-system emulation, with strace: runs every native case too
     lane_qemu = 4, // user-mode emulation: argument bytes, own path, texts
 };
 constexpr unsigned kernel_lanes = lane_native | lane_vm;

@@ -53,10 +53,11 @@ Text absolute(char const* path)
 // Why a case does not run in the lane, or nullptr when it does.
 char const* left_out(Case const& c, Lane lane)
 {
-    if (c.lanes & lane)
+    // The test machines have strace and root, as the native lane does, so
+    // they run its cases as well.
+    unsigned runs = lane == lane_vm ? kernel_lanes : lane;
+    if (c.lanes & runs)
         return nullptr;
-    if (lane == lane_vm)
-        return "need strace"; // the only cases a real kernel cannot run without it
     if (lane == lane_qemu)
         return "not faithful under user-mode emulation";
     return "not faithful in this lane";

@@ -1,5 +1,6 @@
 #include "tests/behaviour/spawn.h"
 #include "tests/behaviour/case.h"
+#include "tests/behaviour/files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -108,6 +110,23 @@ void install_filter(Filter filter, int report_fd)
     check(prctl(PR_SET_SECCOMP, mode_filter, &fprog, 0, 0) == 0, report_fd, "prctl(PR_SET_SECCOMP)");
 }
 
+// "/proc/self/fd/N" into `path`, without allocating: run in the child.
+void descriptor_path(int fd, char (&path)[32])
+{
+    char digits[12];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0 && count < sizeof digits);
+    char const prefix[] = "/proc/self/fd/";
+    memcpy(path, prefix, sizeof prefix - 1);
+    size_t at = sizeof prefix - 1;
+    while (count > 0)
+        path[at++] = digits[--count];
+    path[at] = '\0';
+}
+
 [[noreturn]] void run_child(Spawn& plan, int in_fd, int out_fd, int err_fd, int report_fd, char* const* argv, char* const* env)
 {
     check(setpgid(0, 0) == 0, report_fd, "setpgid");
@@ -195,9 +214,16 @@ void install_filter(Filter filter, int report_fd)
 
     static char* const empty_vector[] = { nullptr };
     char* const* vector = plan.no_vector ? empty_vector : argv;
-    if (plan.exec_fd >= 0)
+    if (plan.exec_fd >= 0) {
         syscall(SYS_execveat, plan.exec_fd, "", vector, env, AT_EMPTY_PATH);
-    else
+        // Some stable kernels (Debian's arm64 5.10.223) fail that call
+        // with ENOENT for an open file; the same file through /proc runs.
+        if (errno == ENOENT) {
+            char path[32];
+            descriptor_path(plan.exec_fd, path);
+            execve(path, vector, env);
+        }
+    } else
         execve(plan.program.data(), vector, env);
     child_fails(report_fd, "exec");
 }
@@ -221,23 +247,63 @@ void drain(int& fd, Text& into)
     }
 }
 
-// A real short write: descriptor 2 is a pipe of one page that nobody reads
-// until the launcher has filled it and sleeps in write() with the rest of
-// its line. A stop and a continue then end that write early with the count
-// written so far; the launcher must go on with the remainder.
-void stop_and_continue_when_full(pid_t pid, int err_read, long deadline)
+// A real short write: descriptor 2 is a unix stream socket whose send
+// buffer is as small as the kernel allows and already holds one byte that
+// nobody reads, so the launcher's line fills it and the launcher sleeps in
+// write() with the rest. A stop and a continue then end that write early
+// with the count written so far; the launcher must go on with the
+// remainder. (A pipe would do only where a page is 4 KiB: a pipe holds at
+// least one page, which takes the whole line on 16 and 64 KiB pages.)
+//
+// A launcher that is not asleep in write() by then has ended, and the
+// case has shown nothing: that, and a wait that fails, fail the case.
+// The process's state as the kernel's account in /proc gives it: 'S' while
+// it sleeps (once it has written, only its write() sleeps), 'Z' once it has
+// ended; '?' when unreadable.
+char state_of(pid_t pid)
 {
-    while (now_ms() < deadline) {
+    Text stat;
+    if (!read_file(formatted("/proc/%d/stat", static_cast<int>(pid)).data(), stat))
+        return '?';
+    char const* name_end = strrchr(stat.data(), ')');
+    return name_end != nullptr && name_end[1] == ' ' ? name_end[2] : '?';
+}
+
+Text stop_and_continue_when_full(pid_t pid, int err_read, long deadline, int& reaped_status, bool& reaped)
+{
+    for (;;) {
         int queued = 0;
-        if (ioctl(err_read, FIONREAD, &queued) == 0 && queued >= 4096)
+        char state = state_of(pid);
+        if (state == 'Z' || (ioctl(err_read, FIONREAD, &queued) == 0 && queued > 1 && state == 'S'))
             break;
+        if (now_ms() >= deadline)
+            return Text("short write: the launcher did not come to wait in its write in time");
         usleep(1000);
     }
-    usleep(20000);
     kill(pid, SIGSTOP);
-    int status;
-    waitpid(pid, &status, WUNTRACED);
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, WUNTRACED)) < 0 && errno == EINTR) { }
+    if (waited != pid)
+        return formatted("short write: waitpid for the stop: %s", strerror(errno));
+    if (!WIFSTOPPED(status)) {
+        reaped = true;
+        reaped_status = status;
+        return Text("short write: the launcher ended before its write could be interrupted (no short write)");
+    }
     kill(pid, SIGCONT);
+    return Text();
+}
+
+// The standard error of a short-write case: see above.
+int short_write_socket(int ends[2])
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return -1;
+    int smallest = 1; // the kernel raises it to its minimum
+    if (setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest) != 0 || write(ends[1], "-", 1) != 1)
+        return -1;
+    return 0;
 }
 
 }
@@ -256,15 +322,25 @@ Outcome spawn(Spawn& plan)
     } else if (plan.setup & err_dev_full) {
         err_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
     } else {
-        pipe2(err_pipe, O_CLOEXEC);
+        if (plan.setup & stop_cont) {
+            if (short_write_socket(err_pipe) != 0) {
+                outcome.setup_error = formatted("short write: socket: %s", strerror(errno));
+                int const opened[] = { out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1] };
+                for (int fd : opened) {
+                    if (fd >= 0)
+                        close(fd);
+                }
+                return outcome;
+            }
+        } else {
+            pipe2(err_pipe, O_CLOEXEC);
+        }
         err_fd = err_pipe[1];
         if (plan.setup & err_no_reader) {
             close(err_pipe[0]);
             err_pipe[0] = -1;
         } else {
             outcome.err_captured = !(plan.setup & close_err);
-            if (plan.setup & stop_cont)
-                fcntl(err_pipe[0], F_SETPIPE_SZ, 4096);
         }
     }
     pipe2(report_pipe, O_CLOEXEC);
@@ -304,11 +380,15 @@ Outcome spawn(Spawn& plan)
         return outcome;
     }
 
-    long deadline = now_ms() + plan.timeout_seconds * 1000L;
-    if ((plan.setup & stop_cont) && err_pipe[0] >= 0)
-        stop_and_continue_when_full(pid, err_pipe[0], deadline);
-
     int fds[3] = { out_pipe[0], err_pipe[0], report_pipe[0] };
+
+    long deadline = now_ms() + plan.timeout_seconds * 1000L;
+    int status = 0;
+    bool reaped = false;
+    Text short_write_problem;
+    if ((plan.setup & stop_cont) && err_pipe[0] >= 0)
+        short_write_problem = stop_and_continue_when_full(pid, err_pipe[0], deadline, status, reaped);
+
     Text* sinks[3] = { &outcome.out, &outcome.err, &outcome.setup_error };
     for (;;) {
         pollfd entries[3];
@@ -349,16 +429,22 @@ Outcome spawn(Spawn& plan)
         if (fd >= 0)
             close(fd);
     }
-    int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+    if (!reaped) {
+        pid_t waited;
+        while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+        // A status that was not read must not pass for one: it fails the case.
+        if (waited != pid)
+            outcome.setup_error.add(formatted("waitpid: %s", strerror(errno)));
+    }
+    outcome.setup_error.add(short_write_problem);
     // Whatever the launcher left behind in its process group (a target
     // that forked, say) goes too.
     kill(-pid, SIGKILL);
-    // A lost child must not read as one that exited with status 0.
-    if (waited != pid)
-        outcome.setup_error = formatted("waitpid: %s", strerror(errno));
-    else if (WIFEXITED(status)) {
+    // The byte that filled the socket before the launcher ran is the
+    // driver's own, not the launcher's output.
+    if ((plan.setup & stop_cont) && outcome.err_captured && !outcome.err.empty())
+        outcome.err = Text(outcome.err.data() + 1, outcome.err.size() - 1);
+    if (WIFEXITED(status)) {
         outcome.exited = true;
         outcome.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

@@ -7,37 +7,51 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 struct Expected {
-    char const* name;
+    char const* name; // or names, "|"-separated, any one of which may appear; nullptr: none
     char const* detail; // must occur in the call's line
 };
 
-#if defined(__x86_64__)
-Expected const common_case[] = {
-    { "execve", "rmdx\"" },
-    { "arch_prctl", "" },
-    { "set_tid_address", "" },
-    { "poll", "([{fd=0, events=0}, {fd=1, events=0}, {fd=2, events=0}], 3, 0)" },
-    { "rt_sigaction", "(SIGPIPE, {sa_handler=SIG_IGN" },
-    { "readlink", "(\"/proc/self/exe\"" },
-    { "rt_sigaction", "(SIGPIPE, {sa_handler=SIG_DFL" },
-    { "execve", "/ormadex\", [\"" },
-};
-#elif defined(__aarch64__)
-Expected const common_case[] = {
-    { "execve", "rmdx\"" },
-    { "set_tid_address", "" },
-    { "ppoll", "([{fd=0, events=0}, {fd=1, events=0}, {fd=2, events=0}], 3, {tv_sec=0, tv_nsec=0}" },
-    { "rt_sigaction", "(SIGPIPE, {sa_handler=SIG_IGN" },
-    { "readlinkat", "\"/proc/self/exe\"" },
-    { "rt_sigaction", "(SIGPIPE, {sa_handler=SIG_DFL" },
-    { "execve", "/ormadex\", [\"" },
-};
+// The names follow the system call table, as musl does: it makes the older
+// call wherever the architecture still has it.
+#ifdef SYS_poll
+#define POLL_CALL "poll"
+#define POLL_ZERO_TIMEOUT "0)"
+#else
+#define POLL_CALL "ppoll"
+#define POLL_ZERO_TIMEOUT "{tv_sec=0, tv_nsec=0}"
 #endif
+#ifdef SYS_readlink
+#define READLINK_CALL "readlink"
+#define READLINK_PATH "(\"/proc/self/exe\""
+#else
+#define READLINK_CALL "readlinkat"
+#define READLINK_PATH "\"/proc/self/exe\""
+#endif
+
+// musl's start-up sets the thread pointer by a system call where the
+// processor has no register for user space to write (aarch64 has one).
+#if defined(SYS_arch_prctl) || defined(SYS_set_thread_area) || defined(__ARM_NR_set_tls)
+#define THREAD_POINTER_CALL "arch_prctl|set_thread_area|set_tls"
+#else
+#define THREAD_POINTER_CALL nullptr // not made here
+#endif
+
+Expected const common_case[] = {
+    { "execve", "rmdx\"" },
+    { THREAD_POINTER_CALL, "" },
+    { "set_tid_address", "" },
+    { POLL_CALL, "([{fd=0, events=0}, {fd=1, events=0}, {fd=2, events=0}], 3, " POLL_ZERO_TIMEOUT },
+    { "rt_sigaction", "(SIGPIPE, {sa_handler=SIG_IGN" },
+    { READLINK_CALL, READLINK_PATH },
+    { "rt_sigaction", "(SIGPIPE, {sa_handler=SIG_DFL" },
+    { "execve", "/ormadex\", [\"" },
+};
 
 // "1234 name(args) = result" -> name, args and all.
 bool split_line(char const* line, size_t length, Text& name, Text& rest)
@@ -54,6 +68,19 @@ bool split_line(char const* line, size_t length, Text& name, Text& rest)
     name = Text(at, static_cast<size_t>(open - at));
     rest = Text(open, static_cast<size_t>(end - open));
     return true;
+}
+
+bool one_of(Text const& call, char const* names)
+{
+    for (char const* at = names;;) {
+        char const* end = strchr(at, '|');
+        size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
+        if (call.size() == length && memcmp(call.data(), at, length) == 0)
+            return true;
+        if (end == nullptr)
+            return false;
+        at = end + 1;
+    }
 }
 
 Text check_trace(Context& context, Case const&)
@@ -89,7 +116,12 @@ Text check_trace(Context& context, Case const&)
 
     // Compare call by call up to the target's exec.
     Text problems;
-    size_t expected_count = sizeof common_case / sizeof common_case[0];
+    Expected const* wanted[sizeof common_case / sizeof common_case[0]];
+    size_t expected_count = 0;
+    for (Expected const& e : common_case) {
+        if (e.name != nullptr)
+            wanted[expected_count++] = &e;
+    }
     size_t index = 0;
     char const* at = lines.data();
     char const* end = at + lines.size();
@@ -102,8 +134,8 @@ Text check_trace(Context& context, Case const&)
         Text rest;
         if (split_line(at, static_cast<size_t>(line_end - at), call, rest)) {
             seen.add(call).add(" ");
-            Expected const& e = common_case[index];
-            if (!(call == Text(e.name)) || strstr(rest.data(), e.detail) == nullptr)
+            Expected const& e = *wanted[index];
+            if (!one_of(call, e.name) || strstr(rest.data(), e.detail) == nullptr)
                 problems.add(formatted("call %zu: expected %s%s, got ", index + 1, e.name, e.detail))
                     .add(shown(call))
                     .add(shown(rest))

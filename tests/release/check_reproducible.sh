@@ -11,6 +11,7 @@ set -eu
 
 source_dir=$(cd "${1:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}" && pwd)
 work=${2:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}
+arches="aarch64 armhf i386 x86_64"
 SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1700000000)
 export SOURCE_DATE_EPOCH
 
@@ -21,7 +22,7 @@ work=$(cd "$work" && pwd)
 build_release() { # copy-dir
     mkdir -p "$1"
     tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$1" -xf -
-    for arch in x86_64 aarch64; do
+    for arch in $arches; do
         if ! { cmake -S "$1" --preset "$arch" -DBUILD_TESTING=OFF &&
             cmake --build "$1/build/$arch"; } >"$1.$arch.log" 2>&1; then
             cat "$1.$arch.log"
@@ -41,7 +42,7 @@ sleep 1 # a build time that leaked into the bytes would differ
 build_release "$work/second-source-tree"
 
 failures=0
-for file in SHA256SUMS rmdx-*-x86_64.tar.gz rmdx-*-aarch64.tar.gz; do
+for file in SHA256SUMS $(for arch in $arches; do echo "rmdx-*-$arch.tar.gz"; done); do
     first=$(find "$work/one/dist" -maxdepth 1 -name "$file" | head -n 1)
     name=$(basename "${first:-$file}")
     if [ -z "$first" ]; then
@@ -58,7 +59,7 @@ done
 # The tarballs hold what an install holds and the licences, under one top
 # directory: rmdx's own and, for musl and libgcc, the copyright file of the
 # package that holds the library that was linked.
-for arch in x86_64 aarch64; do
+for arch in $arches; do
     tarball=$(ls "$work"/one/dist/rmdx-*-"$arch".tar.gz)
     members=$(tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||')
     if printf '%s\n' "$members" | grep -Eqvx 'bin/rmdx|share/man/man1/rmdx\.1|share/doc/rmdx/LICENSE|share/doc/rmdx/third-party/(musl-dev|libgcc-[0-9]+-dev(-[a-z0-9]+-cross)?)\.copyright' ||

@@ -1,4 +1,4 @@
-// The first process of the arm64 test machine. It prepares the few file
+// The first process of the test machine. It prepares the few file
 // systems the tests need, runs the test command given after "--" on the
 // kernel command line, reports how that command ended on the serial
 // console, hands its status to qemu and powers the machine off.
@@ -15,10 +15,20 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#endif
 
 namespace {
 
-void say(char const* text) { (void)!write(2, text, strlen(text)); }
+#if defined(__x86_64__) || defined(__i386__)
+constexpr unsigned short debug_exit_port = 0xf4; // as run_vm.sh places the device
+#endif
+
+void say(char const* text)
+{
+    (void)!write(2, text, strlen(text));
+}
 
 void prepare(char const* type, char const* target)
 {
@@ -75,21 +85,54 @@ int run(char** command)
     }
 }
 
-// The semihosting call SYS_EXIT with the reason ADP_Stopped_ApplicationExit
-// ends qemu with the given status: the host learns the outcome even when
-// the console is lost. It returns only when qemu has semihosting off; the
-// power-off that follows then leaves qemu's status at 0, and the console
-// report alone tells.
+// Hands the status to the emulator, so that the host learns the outcome
+// even when the console is lost. This is the one place that differs by
+// processor: Arm has semihosting, x86 qemu's isa-debug-exit port. Each
+// returns only when qemu was started without it; the power-off that
+// follows then leaves qemu's status at 0, and the console report alone
+// tells.
+#if defined(__aarch64__) || defined(__arm__)
+// The semihosting call SYS_EXIT_EXTENDED with the reason
+// ADP_Stopped_ApplicationExit ends qemu with the given status. (On aarch64
+// plain SYS_EXIT takes the same block; on 32-bit Arm it takes no status.)
 void exit_emulator(unsigned long status)
 {
     unsigned long block[2] = { 0x20026, status };
+#if defined(__aarch64__)
     register unsigned long operation asm("x0") = 0x18;
     register unsigned long* parameters asm("x1") = block;
     asm volatile("hlt #0xf000"
                  : "+r"(operation)
                  : "r"(parameters)
                  : "memory");
+#else
+    register unsigned long operation asm("r0") = 0x20;
+    register unsigned long* parameters asm("r1") = block;
+#if defined(__thumb__)
+    asm volatile("svc #0xab"
+                 : "+r"(operation)
+                 : "r"(parameters)
+                 : "memory");
+#else
+    asm volatile("svc #0x123456"
+                 : "+r"(operation)
+                 : "r"(parameters)
+                 : "memory");
+#endif
+#endif
 }
+#elif defined(__x86_64__) || defined(__i386__)
+// A value written to the isa-debug-exit port ends qemu with the status
+// (value << 1) | 1, which the host script turns back.
+void exit_emulator(unsigned long status)
+{
+    if (ioperm(debug_exit_port, 1, 1) != 0) {
+        dprintf(2, "vm init: no access to the debug exit port: %s\n", strerror(errno));
+        return;
+    }
+    outb(static_cast<unsigned char>(status), debug_exit_port);
+}
+#endif
 
 }
 

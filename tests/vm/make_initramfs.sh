@@ -1,17 +1,23 @@
 #!/bin/sh
-# Packs the test machine's initramfs (cpio newc): INIT becomes /init, and
-# every further file is copied into /lane under its own name.
+# Packs the test machine's initramfs (cpio newc): the files of TREE (a
+# directory, or "-" for none) at the root, INIT as /init, and every further
+# file in /lane under its own name.
 #
-#   make_initramfs.sh OUTPUT INIT FILE...
+#   make_initramfs.sh OUTPUT TREE INIT FILE...
 set -eu
 
-output=${1:?usage: make_initramfs.sh OUTPUT INIT FILE...}
-init=${2:?usage: make_initramfs.sh OUTPUT INIT FILE...}
-shift 2
+usage="usage: make_initramfs.sh OUTPUT TREE INIT FILE..."
+output=${1:?$usage}
+tree=${2:?$usage}
+init=${3:?$usage}
+shift 3
 
 stage=$(mktemp -d "${output}.stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/dev" "$stage/proc" "$stage/tmp" "$stage/lane"
+if [ "$tree" != - ]; then
+    cp -a "$tree/." "$stage/"
+fi
 cp "$init" "$stage/init"
 for file in "$@"; do
     cp "$file" "$stage/lane/"

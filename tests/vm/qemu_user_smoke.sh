@@ -1,11 +1,11 @@
 #!/bin/sh
-# Quick checks of the aarch64 launcher under qemu-user, one named case per
-# run:
+# Quick checks of an Arm launcher (aarch64, armhf) under qemu-user, one
+# named case per run:
 #
 #   qemu_user_smoke.sh EMULATOR RMDX WORK_DIR CASE
 #
 # qemu-user passes the launcher's execve to the host kernel, which cannot
-# run an aarch64 ormadex without binfmt_misc; the target here is therefore
+# run an Arm ormadex without binfmt_misc; the target here is therefore
 # a shell script that the host runs, and these cases look only at what the
 # launcher itself decides: the path it derives, the argument vector it
 # builds, what it passes on, and its diagnostics. Signal dispositions,

@@ -47,10 +47,10 @@ Case const cases[] = {
     { .name = "the same with a parent ignoring SIGPIPE: still death by SIGPIPE", .target = Target::nothing, .setup = err_no_reader | ignore_int_pipe, .end = End::fails, .signal = SIGPIPE },
     { .name = "the same with SIGPIPE blocked by the parent: EPIPE, status 101", .target = Target::nothing, .setup = err_no_reader | block_pipe, .end = End::fails, .status = 101 },
     { .name = "stderr /dev/full: ENOSPC, status 101", .target = Target::nothing, .setup = err_dev_full, .end = End::fails, .status = 101 },
-    // A line of more than one pipe page (a target path of about 4 KB),
-    // stopped and continued while the first page waits unread: the kernel
-    // ends that write() early with the bytes it took, and the reader must
-    // still see the whole line once, in order.
+    // A line of about 4 KB (the target path) into a socket that takes
+    // about half of it, stopped and continued while that half waits
+    // unread: the kernel ends that write() early with the bytes it took,
+    // and the reader must still see the whole line once, in order.
     { .name = "a real short write (stop and continue in mid-line) is continued", .deep = 4077, .target = Target::nothing, .via = Via::relative_path, .setup = stop_cont, .end = End::fails, .status = 1, .err = MISSING },
 };
 

@@ -14,13 +14,30 @@
 #include "tests/behaviour/lines.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 
-#if defined(__x86_64__)
-#define OPEN_CALL "open" // musl's open() and poll() are these calls here
-#define POLL_CALL "poll"
+// musl makes the older call wherever the architecture still has it, and
+// strace injects by the name the kernel knows, so the names follow the
+// system call table rather than the processor.
+#ifdef SYS_open
+#define OPEN_CALL "open"
 #else
 #define OPEN_CALL "openat"
+#endif
+#ifdef SYS_poll
+#define POLL_CALL "poll"
+#else
 #define POLL_CALL "ppoll"
+#endif
+#ifdef SYS_readlink
+#define READLINK_CALL "readlink"
+#else
+#define READLINK_CALL "readlinkat"
+#endif
+#ifdef SYS_fcntl64
+#define FCNTL_CALL "fcntl64"
+#else
+#define FCNTL_CALL "fcntl"
 #endif
 
 namespace {
@@ -31,16 +48,16 @@ namespace {
         .name = "execve " errno_name, .lanes = lane_native, .inject = "execve:error=" errno_name ":when=1", \
         .end = End::fails, .status = 1, .err = HAND_OVER_LINE(description)                                  \
     }
-#define READLINK_FAILS(errno_name, why)                                                                        \
-    {                                                                                                          \
-        .name = "readlink " errno_name ": own-path line" why, .lanes = lane_native,                            \
-        .inject = "readlink:error=" errno_name ":when=1", .end = End::fails, .status = 1, .err = OWN_PATH_LINE \
+#define READLINK_FAILS(errno_name, why)                                                                              \
+    {                                                                                                                \
+        .name = "readlink " errno_name ": own-path line" why, .lanes = lane_native,                                  \
+        .inject = READLINK_CALL ":error=" errno_name ":when=1", .end = End::fails, .status = 1, .err = OWN_PATH_LINE \
     }
-#define POLL_FALLS_BACK(errno_name, closed)                                                                         \
-    {                                                                                                               \
-        .name = "poll " errno_name ": F_GETFD one by one, the same filling", .lanes = lane_native, .setup = closed, \
-        .inject = POLL_CALL ":error=" errno_name ":when=1",                                                         \
-        .trace_shows = "(INJECTED)|fcntl(0, F_GETFD)|fcntl(1, F_GETFD)|fcntl(2, F_GETFD)|execve(", .status = 0      \
+#define POLL_FALLS_BACK(errno_name, closed)                                                                                               \
+    {                                                                                                                                     \
+        .name = "poll " errno_name ": F_GETFD one by one, the same filling", .lanes = lane_native, .setup = closed,                       \
+        .inject = POLL_CALL ":error=" errno_name ":when=1",                                                                               \
+        .trace_shows = "(INJECTED)|" FCNTL_CALL "(0, F_GETFD)|" FCNTL_CALL "(1, F_GETFD)|" FCNTL_CALL "(2, F_GETFD)|execve(", .status = 0 \
     }
 
 Case const cases[] = {
@@ -85,9 +102,8 @@ Case const cases[] = {
     POLL_FALLS_BACK("EINVAL", 0),
     { .name = "poll EINVAL, then F_GETFD on 0 failing with EIO: 0 counts as open, nothing filled",
         .lanes = lane_native,
-        .inject = POLL_CALL ":error=EINVAL:when=1 fcntl:error=EIO:when=1",
-        .trace_shows = "(INJECTED)|fcntl(0, F_GETFD)|= -1 EIO (Input/output error) (INJECTED)|fcntl(1, F_GETFD)|"
-                       "fcntl(2, F_GETFD)|execve(" },
+        .inject = POLL_CALL ":error=EINVAL:when=1 " FCNTL_CALL ":error=EIO:when=1",
+        .trace_shows = "(INJECTED)|" FCNTL_CALL "(0, F_GETFD)|= -1 EIO (Input/output error) (INJECTED)|" FCNTL_CALL "(1, F_GETFD)|" FCNTL_CALL "(2, F_GETFD)|execve(" },
     // Any other failure of poll, a sandbox's refusal among them, falls back too.
     POLL_FALLS_BACK("EPERM", close_out),
     POLL_FALLS_BACK("EFAULT", close_in | close_err),

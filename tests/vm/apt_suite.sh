@@ -1,0 +1,97 @@
+# A private apt for one Debian suite and architecture, inside the test
+# cache: its own sources, lists and status, so that kernels and tools of
+# other suites and architectures are fetched without touching the
+# machine's own apt configuration. Sourced by fetch_kernel.sh and
+# fetch_strace.sh.
+#
+# The cache is one directory for the whole machine, $RMDX_TEST_CACHE
+# (default /var/cache/rmdx-tests), so that every checkout and build tree
+# shares what was fetched once. Entries are reused for a week without a
+# look at the network; after that the lists are refreshed, and an entry is
+# still reused when the refresh fails.
+#
+#   apt_suite SUITE ARCH    sets apt_dir and apt_options, may refresh lists
+#   fresh FILE              true when FILE exists and is younger than a week
+#   lane_fail MESSAGE...    prints "vm lane: MESSAGE" and exits 1
+
+cache=${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}
+
+lane_fail() {
+    echo "vm lane: $*" >&2
+    exit 1
+}
+
+fresh() {
+    [ -s "$1" ] && [ -z "$(find "$1" -mmin +10080 2>/dev/null)" ]
+}
+
+# The archive's address is whatever the machine's own apt uses for Debian,
+# so nothing here names a host: the site of the main suite, and the site of
+# the security suite when the machine has one.
+archive_sites() {
+    # shellcheck disable=SC2016 # apt's own placeholders, not the shell's
+    apt-get indextargets --format '$(SITE) $(RELEASE)' 'Created-By: Packages' 2>/dev/null | sort -u
+}
+
+apt_suite() {
+    suite=$1
+    arch=$2
+    apt_dir="$cache/apt/$suite-$arch"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" "$apt_dir/preferences.d" ||
+        lane_fail "cannot make the cache directory $apt_dir (set RMDX_TEST_CACHE to a writable directory)"
+    [ -e "$apt_dir/status" ] || : >"$apt_dir/status"
+    # The cache belongs to root, not to apt's unprivileged _apt user.
+    apt_options="-o Dir::Etc::SourceList=$apt_dir/sources.list -o Dir::Etc::SourceParts=$apt_dir/parts \
+-o Dir::Etc::Preferences=$apt_dir/preferences -o Dir::Etc::PreferencesParts=$apt_dir/preferences.d \
+-o Dir::State::Lists=$apt_dir/lists -o Dir::State::status=$apt_dir/status -o Dir::Cache=$apt_dir/cache \
+-o APT::Architecture=$arch -o APT::Architectures=$arch -o Acquire::Languages=none \
+-o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false \
+-o APT::Sandbox::User=root"
+
+    sites=$(archive_sites)
+    main_site=$(echo "$sites" | awk '$2 !~ /-/ { print $1; exit }')
+    security_site=$(echo "$sites" | awk '$2 ~ /-security$/ { print $1; exit }')
+    [ -n "$main_site" ] ||
+        lane_fail "the machine's apt names no Debian archive ('apt-get indextargets' lists no Packages of a suite)"
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    {
+        echo "deb [signed-by=$keyring] $main_site $suite main"
+        [ -z "$security_site" ] || echo "deb [signed-by=$keyring] $security_site $suite-security main"
+    } >"$apt_dir/sources.list.new"
+    if ! cmp -s "$apt_dir/sources.list.new" "$apt_dir/sources.list"; then
+        mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
+        rm -f "$apt_dir/updated"
+    else
+        rm -f "$apt_dir/sources.list.new"
+    fi
+
+    # One refresh at a time: a kernel and strace of one suite and
+    # architecture may be fetched at once, and apt does not wait for its
+    # own lock.
+    exec 8>"$apt_dir/.lock"
+    flock 8
+    if ! fresh "$apt_dir/updated"; then
+        # shellcheck disable=SC2086 # the options are words on purpose
+        if timeout -k 5 240 apt-get $apt_options -q update >&2; then
+            date >"$apt_dir/updated"
+        elif [ -e "$apt_dir/updated" ]; then
+            echo "vm lane: cannot refresh the $suite $arch package lists; using the ones from $(cat "$apt_dir/updated")" >&2
+        else
+            lane_fail "cannot fetch the $suite $arch package lists ('apt-get update' in $apt_dir failed or took over 240 s)"
+        fi
+    fi
+}
+
+# The bare name of a package that a metapackage depends on first, at the
+# candidate version or, with a release, at that release's version.
+first_dependency() { # PACKAGE[/RELEASE]
+    # shellcheck disable=SC2086
+    apt-cache $apt_options depends "$1" 2>/dev/null |
+        sed -n 's/^ *Depends: \([^ <>]*\)$/\1/p' | head -n 1 | sed 's/:.*//'
+}
+
+# Downloads PACKAGE[/RELEASE] into the current directory, bounded in time.
+download() {
+    # shellcheck disable=SC2086
+    timeout -k 5 240 apt-get $apt_options -q download "$1" >&2
+}

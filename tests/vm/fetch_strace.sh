@@ -1,0 +1,109 @@
+#!/bin/sh
+# Puts Debian's strace for one architecture, with the shared libraries it
+# loads and their loader, into a tree in the machine-wide test cache (see
+# apt_suite.sh), ready to be laid over a test machine's root, and prints
+# the tree's path:
+#
+#   fetch_strace.sh ARCH [SUITE]
+#
+# SUITE defaults to the machine's own (VERSION_CODENAME in /etc/os-release).
+#
+# The tree holds bin/strace and each library under the path that the
+# loader searches, and nothing else: the packages are unpacked beside it,
+# and only the files that strace's ELF headers name are taken.
+set -eu
+
+usage="usage: fetch_strace.sh ARCH [SUITE]"
+arch=${1:?$usage}
+suite=${2:-$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)}
+[ -n "$suite" ] || { echo "vm lane: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
+. "$(dirname "$0")/apt_suite.sh"
+
+base="$cache/strace/$suite-$arch"
+tree="$base/tree"
+mkdir -p "$base" || lane_fail "cannot make the cache directory $base (set RMDX_TEST_CACHE)"
+exec 9>"$base/.lock"
+flock 9
+
+if fresh "$base/taken" && [ -x "$tree/bin/strace" ]; then
+    echo "vm lane: $suite $arch strace: $(cat "$base/taken") (cached)" >&2
+    echo "$tree"
+    exit 0
+fi
+
+apt_suite "$suite" "$arch"
+
+work=$(mktemp -d "$base/download.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/debs" "$work/root" "$work/tree" "$work/tree/bin"
+
+# strace and what it depends on, as package names.
+# shellcheck disable=SC2086
+packages=$(apt-cache $apt_options depends --recurse --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances strace 2>/dev/null | grep '^[a-z0-9]' | sort -u)
+[ -n "$packages" ] || lane_fail "strace is unknown to the $suite $arch package lists"
+for package in $packages; do
+    # A virtual name (one that no package is called) has nothing to fetch.
+    # shellcheck disable=SC2086
+    apt-cache $apt_options show "$package" >/dev/null 2>&1 || continue
+    (cd "$work/debs" && download "$package") ||
+        lane_fail "cannot download $package ($suite $arch, for strace) with 'apt-get download'"
+done
+for deb in "$work"/debs/*.deb; do
+    dpkg-deb -x "$deb" "$work/root" || lane_fail "cannot unpack $(basename "$deb")"
+done
+[ -x "$work/root/usr/bin/strace" ] || lane_fail "the strace package ($suite $arch) holds no usr/bin/strace"
+cp "$work/root/usr/bin/strace" "$work/tree/bin/strace"
+
+# The file at PATH inside the unpacked root, its symbolic links followed
+# inside the root, never on this machine.
+inside() { # PATH
+    path=$1
+    hops=0
+    while [ -L "$work/root$path" ] && [ "$hops" -lt 20 ]; do
+        target=$(readlink "$work/root$path")
+        case "$target" in
+        /*) path=$target ;;
+        *) path=$(dirname "$path")/$target ;;
+        esac
+        hops=$((hops + 1))
+    done
+    [ -f "$work/root$path" ] && echo "$work/root$path"
+}
+
+interpreter=$(readelf -lW "$work/tree/bin/strace" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
+[ -n "$interpreter" ] || lane_fail "strace ($suite $arch) names no program interpreter"
+loader=$(inside "$interpreter") || lane_fail "the loader $interpreter is in none of strace's packages"
+mkdir -p "$work/tree$(dirname "$interpreter")"
+cp "$loader" "$work/tree$interpreter"
+
+# The loader's own search path for a Debian system: the multiarch
+# directories first. Libraries go to the first one, /lib/<triplet>.
+triplet=$(dpkg-architecture -a "$arch" -q DEB_HOST_MULTIARCH 2>/dev/null) ||
+    lane_fail "dpkg-architecture does not know $arch"
+libdir="/lib/$triplet"
+mkdir -p "$work/tree$libdir"
+pending="$work/tree/bin/strace"
+while [ -n "$pending" ]; do
+    next=
+    for file in $pending; do
+        for name in $(readelf -dW "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+            [ ! -e "$work/tree$libdir/$name" ] || continue
+            found=
+            for dir in "/lib/$triplet" "/usr/lib/$triplet" /lib /usr/lib; do
+                found=$(inside "$dir/$name") && break
+            done
+            [ -n "$found" ] || lane_fail "strace ($suite $arch) needs $name, which none of its packages holds"
+            cp "$found" "$work/tree$libdir/$name"
+            next="$next $work/tree$libdir/$name"
+        done
+    done
+    pending=$next
+done
+
+version=$(dpkg-deb -f "$work"/debs/strace_*.deb Version)
+rm -rf "$tree"
+mv "$work/tree" "$tree"
+echo "strace $version" >"$base/taken"
+echo "vm lane: $suite $arch strace: strace $version" >&2
+echo "$tree"
