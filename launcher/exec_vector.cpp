@@ -46,8 +46,10 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
     // to its terminating one, so a scan of it could find nothing.
     m_contains_nul = holds_nul(program);
 
-    m_block = m_inline;
-    if (total > inline_capacity)
+    // At the end of the inline bytes, where the stack is already in use.
+    if (total <= inline_capacity)
+        m_block = m_inline + (inline_capacity - total) / alignof(char*) * alignof(char*);
+    else
         m_block = static_cast<char*>(heap_allocate(total));
 
     m_pointers = reinterpret_cast<char**>(m_block);
@@ -63,6 +65,6 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
 
 ExecVector::~ExecVector()
 {
-    if (m_block != m_inline)
+    if (m_block < m_inline || m_block >= m_inline + inline_capacity)
         heap_release(m_block);
 }

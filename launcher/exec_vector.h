@@ -25,11 +25,16 @@ public:
     char* const* entries() const { return m_pointers; }
 
 private:
-    static constexpr size_t inline_capacity = 1024;
+    // Room for some two thousand entries: a mapping of its own costs a
+    // run more than the pages of stack that hold them.
+    static constexpr size_t inline_capacity = 16384;
 
+    // First, at the low end of the object: the stack grows down, so the
+    // end of these bytes and the members below lie next to the frames
+    // already in use, and a short vector touches no fresh page.
+    alignas(char*) char m_inline[inline_capacity];
     char* m_block = nullptr;
     char* m_program = nullptr;
     char** m_pointers = nullptr;
     bool m_contains_nul = false;
-    alignas(char*) char m_inline[inline_capacity];
 };
