@@ -1,18 +1,23 @@
-# Makes the release from the two static builds: for each architecture the
+# Makes the release from the static builds: for each architecture the
 # stripped binary in dist/<arch>/rmdx and the tarball
-# dist/rmdx-<version>-<arch>.tar.gz (bin/rmdx and share/man/man1/rmdx.1
-# under rmdx-<version>-<arch>/), then dist/SHA256SUMS over the tarballs.
+# dist/rmdx-<version>-<arch>.tar.gz, which holds under rmdx-<version>-<arch>/
+# what an install holds (bin/rmdx, share/man/man1/rmdx.1) and the licences
+# in share/doc/rmdx/: LICENSE, and for each library linked into the
+# binary the copyright file of the Debian package it came from, as
+# installed on the building machine. Then dist/SHA256SUMS over the bare
+# binaries and the tarballs.
 #
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] -P cmake/release.cmake
 #
-# Run after the presets x86_64 and aarch64 are built. Relative paths are
+# Run after the architectures' presets are built. Relative paths are
 # taken from the source tree.
 #
 # The bytes depend on nothing but the sources: the binaries carry no build
 # path (-ffile-prefix-map) and no build id, and the archives have sorted
 # members, one fixed owner, normalised modes, every mtime at
-# SOURCE_DATE_EPOCH (the environment's, or else the last commit's time)
-# and a gzip header without name or time.
+# SOURCE_DATE_EPOCH and a gzip header without name or time.
+# SOURCE_DATE_EPOCH is the environment's, or else the last commit's time;
+# in a tree git cannot read, set it to the time of the sources.
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -32,23 +37,13 @@ if(NOT project_line MATCHES "VERSION ([0-9][0-9.]*)")
 endif()
 set(version "${CMAKE_MATCH_1}")
 
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-else()
-    execute_process(COMMAND git -C "${source_dir}" log -1 --format=%ct
-        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-        RESULT_VARIABLE git_status ERROR_QUIET)
-    if(NOT git_status EQUAL 0)
-        set(epoch "")
-    endif()
-endif()
-if(NOT epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "release: set SOURCE_DATE_EPOCH (no git commit to take the time from)")
-endif()
+include("${source_dir}/cmake/source-date.cmake")
+rmdx_source_date_epoch("${source_dir}" epoch)
 
-foreach(tool tar gzip)
-    find_program(${tool}_program ${tool})
-    if(NOT ${tool}_program)
+foreach(tool tar gzip dpkg-query)
+    string(MAKE_C_IDENTIFIER "${tool}" tool_var)
+    find_program(${tool_var}_program ${tool})
+    if(NOT ${tool_var}_program)
         message(FATAL_ERROR "release: ${tool} not found")
     endif()
 endforeach()
@@ -62,6 +57,10 @@ foreach(arch IN LISTS arches)
     if(NOT EXISTS "${build}/rmdx" OR NOT EXISTS "${build}/cmake_install.cmake")
         message(FATAL_ERROR "release: no build in ${build}; build the preset ${arch} first")
     endif()
+    file(STRINGS "${build}/CMakeCache.txt" unstripped REGEX "^RMDX_STRIP:BOOL=(OFF|FALSE|NO|0)$")
+    if(unstripped)
+        message(FATAL_ERROR "release: ${build} is configured with RMDX_STRIP=OFF; the release ships stripped binaries")
+    endif()
     set(name "rmdx-${version}-${arch}")
     execute_process(
         COMMAND "${CMAKE_COMMAND}" --install "${build}" --prefix "${stage_root}/${name}"
@@ -70,8 +69,37 @@ foreach(arch IN LISTS arches)
         message(FATAL_ERROR "release: cmake --install ${build} failed")
     endif()
 
+    # The licences. The third parties' come from the package that holds
+    # each library as linked, so they match the bytes in the binary.
+    set(doc "${stage_root}/${name}/share/doc/rmdx")
+    file(MAKE_DIRECTORY "${doc}/third-party")
+    file(COPY_FILE "${source_dir}/LICENSE" "${doc}/LICENSE")
+    if(NOT EXISTS "${build}/linked-libraries.txt")
+        message(FATAL_ERROR "release: ${build} lists no linked libraries; configure it again")
+    endif()
+    file(STRINGS "${build}/linked-libraries.txt" libraries)
+    foreach(library IN LISTS libraries)
+        execute_process(COMMAND "${dpkg_query_program}" -S "${library}"
+            OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE
+            ERROR_VARIABLE dpkg_error RESULT_VARIABLE status)
+        if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^:,]+)(:[^:,]+)?: ")
+            message(FATAL_ERROR "release: no Debian package holds ${library}, "
+                "so its licence cannot be shipped: ${dpkg_error}")
+        endif()
+        set(package "${CMAKE_MATCH_1}")
+        set(copyright "/usr/share/doc/${package}/copyright")
+        if(NOT EXISTS "${copyright}")
+            message(FATAL_ERROR "release: ${package} (which holds ${library}) has no ${copyright}")
+        endif()
+        # Read and written, not copied: the doc directory is often a link.
+        file(READ "${copyright}" text)
+        file(WRITE "${doc}/third-party/${package}.copyright" "${text}")
+    endforeach()
+
     file(MAKE_DIRECTORY "${dist}/${arch}")
     file(COPY_FILE "${stage_root}/${name}/bin/rmdx" "${dist}/${arch}/rmdx")
+    file(SHA256 "${dist}/${arch}/rmdx" sum)
+    string(APPEND sums "${sum}  ${arch}/rmdx\n")
 
     set(tarball "${name}.tar.gz")
     execute_process(

@@ -2,6 +2,7 @@
 #include "launcher/hand_over.h"
 #include "launcher/own_image.h"
 #include "launcher/resolve_own_path.h"
+#include "launcher/set_id_run.h"
 #include "launcher/sibling_path.h"
 #include "support/describe_error.h"
 #include "support/display_path.h"
@@ -27,8 +28,12 @@ int launch(int argc, char** argv)
     ArgumentList forwarded = ArgumentList::after_first(argc, argv);
 
     // No test of the target beforehand: what the exec says is the report.
-    IoError error = is_own_image(target.view()) ? IoError::from_message("it is this launcher itself")
-                                                : hand_over(target, forwarded);
+    // Two refusals come first, and no exec is attempted for them: a set-ID
+    // run would hand its privileges to a file the caller can choose, and a
+    // target that is this launcher would start it again without end.
+    IoError error = is_set_id_run()   ? IoError::from_message("the launcher is set-user-ID or set-group-ID")
+        : is_own_image(target.view()) ? IoError::from_message("it is this launcher itself")
+                                      : hand_over(target, forwarded);
 
     ByteBuffer line;
     line.append("rmdx: cannot run ");

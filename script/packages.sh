@@ -24,9 +24,38 @@ ensure_packages() {
     echo "installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
     # A fresh machine may have empty package lists.
-    apt-get update -q
+    apt_update
     # shellcheck disable=SC2086
-    apt-get install -y -q --no-install-recommends $missing </dev/null
+    apt_get install -y -q --no-install-recommends $missing </dev/null
+}
+
+# Another apt or dpkg (an unattended upgrade, a parallel build) may hold the
+# package locks: wait for it, up to ten minutes, rather than fail at once.
+# apt waits for dpkg's lock itself when asked; the lock of the package lists
+# it does not wait for, so a refused update is tried again while that lock
+# is what stopped it.
+apt_lock_timeout=600
+
+apt_get() {
+    apt-get -o DPkg::Lock::Timeout="$apt_lock_timeout" "$@"
+}
+
+apt_update() {
+    waited=0
+    while :; do
+        status=0
+        { errors=$(apt_get update -q 2>&1 >&3) || status=$?; } 3>&1
+        case "$status:$errors" in
+        0:*) break ;;
+        *"Could not get lock"*) [ "$waited" -lt "$apt_lock_timeout" ] || break ;;
+        *) break ;;
+        esac
+        echo "apt: the package lists are locked by another apt; waiting"
+        sleep 5
+        waited=$((waited + 5))
+    done
+    [ -z "$errors" ] || printf '%s\n' "$errors" >&2
+    return "$status"
 }
 
 # What every build needs: the host toolchain, the static musl C library
@@ -36,6 +65,8 @@ build_packages="cmake make g++ binutils musl-dev g++-aarch64-linux-gnu binutils-
 # What the tests add: GoogleTest, strace for fault injection, util-linux
 # for unshare, qemu for the aarch64 lanes (cpio packs the VM's initramfs),
 # clang and its sanitizer runtimes for the fuzzers, the lint tools, and
-# python3 for the differential check of the display rule.
+# python3 for the differential check of the display rule, and the Debian
+# package tools for the sample packaging's build and lintian check.
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm cpio \
-clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3"
+clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3 \
+debhelper dpkg-dev lintian fakeroot"

@@ -1,12 +1,24 @@
 #include "support/ensure_standard_descriptors.h"
+#include "support/deliberate_end.h"
+#include "support/describe_error.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
+
+// Without /dev/null the process cannot be made safe to run, and the launch
+// must not go on. Standard error may still be open and take the reason.
+[[noreturn]] void no_dev_null(int error)
+{
+    ByteBuffer line;
+    line.append("rmdx: cannot open /dev/null: ");
+    line.append(describe_error(IoError::from_errno(error)).view());
+    line.append("\n");
+    deliberate_end(line.view());
+}
 
 // Fills closed standard descriptors in ascending order. Each lower one is
 // open by the time a higher one is filled, so the lowest free number that
@@ -21,11 +33,8 @@ public:
                 return;
         }
         m_null = open("/dev/null", O_RDWR, 0);
-        // Without /dev/null the process cannot be made safe to run, and the
-        // launch must not go on. abort() ends it by SIGABRT, which cannot
-        // be mistaken for the launcher's own failure status.
         if (m_null < 0)
-            abort();
+            no_dev_null(errno);
     }
 
 private:
@@ -39,17 +48,11 @@ bool poll_standard_descriptors(pollfd (&entries)[3])
     for (;;) {
         if (poll(entries, 3, 0) >= 0)
             return true;
-        switch (errno) {
-        case EINTR:
-            continue;
-        case EAGAIN:
-        case ENOMEM:
-        case EINVAL:
+        // Whatever kept poll() from answering (a sandbox that refuses it
+        // with EPERM or ENOSYS among it), fcntl() can still ask descriptor
+        // by descriptor. Only an interruption is worth asking poll() again.
+        if (errno != EINTR)
             return false;
-        default:
-            // The descriptors cannot be examined at all; see Filler::fill.
-            abort();
-        }
     }
 }
 

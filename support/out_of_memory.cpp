@@ -1,10 +1,8 @@
 #include "support/out_of_memory.h"
-
-#include <stdlib.h>
+#include "support/deliberate_end.h"
 
 void out_of_memory()
 {
-    // abort() ends the process by SIGABRT even when the parent left that
-    // signal ignored, blocked or caught.
-    abort();
+    // A fixed line: saying it must not need memory of its own.
+    deliberate_end("rmdx: out of memory\n");
 }

@@ -65,6 +65,27 @@ enum Setup : unsigned {
     no_dev = 1 << 12, // with Via::chroot: no /dev inside
     rich_env = 1 << 13, // an environment with odd entries
     stop_cont = 1 << 14, // stopped and continued while writing to a full stderr pipe
+    pid_namespace = 1 << 15, // the first process (PID 1) of a new PID namespace (root)
+    ignore_block_abrt = 1 << 16, // SIGABRT ignored and blocked
+};
+
+// A seccomp filter that the driver installs just before the exec, as a
+// sandbox would. It stays on for the target too.
+enum class Filter {
+    none,
+    poll_eperm, // poll and ppoll, whichever the architecture has, fail with EPERM
+    poll_enosys,
+    readlink_eperm, // readlink and readlinkat
+    poll_kill, // poll and ppoll kill the process (SIGSYS)
+};
+
+// How the launcher's copy is installed. Every install but the plain one is
+// made by root and run by uid and gid 65534 (root only).
+enum class Install {
+    plain,
+    set_user_id_root, // owner root, mode 4755
+    set_group_id_root, // group root, mode 2755
+    file_capabilities, // a security.capability attribute, effective
 };
 
 enum class End {
@@ -92,6 +113,8 @@ struct Case {
     char const* trace_shows = nullptr;
     long address_space_limit = 0; // RLIMIT_AS, bytes
     bool fill_to_e2big = false; // arguments that fit the launcher's exec but not the target's
+    Filter filter = Filter::none;
+    Install install = Install::plain;
     End end = End::runs;
     int status = 0;
     int signal = 0;
@@ -121,6 +144,8 @@ extern Group const diagnostics_group;
 extern Group const namespaces_group;
 extern Group const faults_group;
 extern Group const memory_group;
+extern Group const sandbox_group;
+extern Group const privileges_group;
 
 template<size_t N>
 constexpr Group make_group(char const* name, Case const (&cases)[N], bool needs_root = false,

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +50,22 @@ bool copy_file(char const* source, int directory, char const* name, mode_t mode)
 {
     Text content;
     return read_file(source, content) && write_file(directory, name, content, mode);
+}
+
+bool give_file_capabilities(int directory, char const* name)
+{
+    // The kernel's vfs_cap_data, revision 2, little-endian as on every
+    // architecture here: permitted and inheritable words for capabilities
+    // 0-31 and 32-63, and the effective flag, which raises the permitted
+    // ones at exec. CAP_NET_BIND_SERVICE (10) is one that no case uses.
+    constexpr uint32_t revision_2 = 0x02000000;
+    constexpr uint32_t effective = 0x000001;
+    uint32_t const capability_data[5] = { revision_2 | effective, 1U << 10, 0, 0, 0 };
+    int fd = openat(directory, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool given = fsetxattr(fd, "security.capability", capability_data, sizeof capability_data, 0) == 0;
+    return close(fd) == 0 && given;
 }
 
 void remove_tree(int directory, char const* name)

@@ -10,6 +10,10 @@
 
 // Copies `source` to `name` in `directory` with `mode`; false on failure.
 bool copy_file(char const* source, int directory, char const* name, mode_t mode);
+// Sets a security.capability attribute on `name` that gives an effective
+// capability at exec: a non-root caller then runs it in secure-execution
+// mode (AT_SECURE) with unchanged user and group IDs. Needs root.
+bool give_file_capabilities(int directory, char const* name);
 bool write_file(int directory, char const* name, Text const& content, mode_t mode);
 bool read_file(char const* path, Text& content);
 // Removes `name` in `directory` and everything below it.

@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,8 @@ Group const* const groups[] = {
     &namespaces_group,
     &faults_group,
     &memory_group,
+    &sandbox_group,
+    &privileges_group,
     &trace_group,
 };
 
@@ -163,6 +166,9 @@ int main(int argc, char** argv)
         usage("cannot make a scratch directory");
     context.scratch = absolute(scratch.data());
     context.scratch_fd = open(context.scratch.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Searchable, not readable, by others: some cases run as uid 65534.
+    if (context.scratch_fd < 0 || fchmod(context.scratch_fd, 0711) != 0)
+        usage("cannot open the scratch directory");
 
     int passed = 0;
     int failed = 0;

@@ -64,6 +64,10 @@ bool parse_report(Text const& text, ProbeReport& report)
         } else if (is("cwd ")) {
             if (!hex_field(at + 4, line_end, report.cwd))
                 return false;
+        } else if (is("secure ")) {
+            report.secure = strtol(at + 7, nullptr, 10);
+        } else if (is("capeff ")) {
+            report.capeff = Text(at + 7, static_cast<size_t>(line_end - at - 7));
         } else {
             return false;
         }

@@ -20,6 +20,8 @@ struct ProbeReport {
     Text ignored;
     Text exe;
     Text cwd;
+    long secure = -1; // its own AT_SECURE
+    Text capeff; // as /proc/self/status gives it; "-" when unreadable
 };
 
 bool parse_report(Text const& text, ProbeReport& report);

@@ -92,6 +92,24 @@ bool make_layout(Context& context, Case const& c, Layout& layout)
 
     if (!copy_file(context.rmdx.data(), layout.dir_fd, c.launcher, 0755))
         return fail("copy of rmdx");
+    // The driver is root, so the copy's owner and group are root already.
+    bool installed = true;
+    switch (c.install) {
+    case Install::plain:
+        break;
+    case Install::set_user_id_root:
+        installed = fchmodat(layout.dir_fd, c.launcher, 04755, 0) == 0;
+        break;
+    case Install::set_group_id_root:
+        installed = fchmodat(layout.dir_fd, c.launcher, 02755, 0) == 0;
+        break;
+    case Install::file_capabilities:
+        installed = give_file_capabilities(layout.dir_fd, c.launcher);
+        break;
+    }
+    // Run by uid 65534, the probe must still write its report here.
+    if (!installed || (c.install != Install::plain && fchmod(layout.root_fd, 0777) != 0))
+        return fail("privileged install of rmdx");
     bool placed = true;
     switch (c.target) {
     case Target::probe:
@@ -310,6 +328,8 @@ Text run_case(Context& context, Case const& c)
     plan.cwd_fd = fcntl(layout.cwd_fd, F_DUPFD_CLOEXEC, 0);
     plan.exec_fd = layout.exec_fd;
     plan.address_space_limit = c.address_space_limit;
+    plan.filter = c.filter;
+    plan.as_nobody = c.install != Install::plain;
     if (c.via == Via::chroot)
         plan.chroot_dir = layout.root.copy();
 
@@ -467,5 +487,9 @@ Text run_case(Context& context, Case const& c)
     Text ignored = signal_line("ignored", c.setup, ignore_int_pipe, SIGINT, 0, 0);
     if (!(report.ignored == ignored))
         differ("ignored signals", ignored, report.ignored);
+    // The launcher ran with capabilities of its own; the target must have
+    // been handed none of them.
+    if (c.install == Install::file_capabilities && !(report.capeff == Text("0000000000000000")))
+        differ("effective capabilities of the target", Text("0000000000000000"), report.capeff);
     return problems;
 }

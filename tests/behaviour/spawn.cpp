@@ -3,12 +3,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -48,6 +51,61 @@ void check(bool ok, int report_fd, char const* step)
 {
     if (!ok)
         child_fails(report_fd, step);
+}
+
+// The kernel's classic BPF as seccomp reads it, written out here: the C
+// library's headers do not carry the kernel's. A filter program sees the
+// system call number at offset 0 of its data.
+struct FilterInstruction {
+    uint16_t code;
+    uint8_t jump_if_true;
+    uint8_t jump_if_false;
+    uint32_t operand;
+};
+struct FilterProgram {
+    unsigned short length;
+    FilterInstruction const* instructions;
+};
+constexpr uint16_t load_word_at = 0x20; // BPF_LD | BPF_W | BPF_ABS
+constexpr uint16_t jump_if_equal = 0x15; // BPF_JMP | BPF_JEQ | BPF_K
+constexpr uint16_t return_value = 0x06; // BPF_RET | BPF_K
+constexpr unsigned long mode_filter = 2; // SECCOMP_MODE_FILTER
+constexpr uint32_t allow = 0x7fff0000U; // SECCOMP_RET_ALLOW
+constexpr uint32_t fail_with = 0x00050000U; // SECCOMP_RET_ERRNO, the errno in the low bits
+constexpr uint32_t kill_process = 0x80000000U; // SECCOMP_RET_KILL_PROCESS
+
+// The calls of a name family by what the architecture has: x86_64 has both
+// poll and ppoll, arm64 only ppoll (a missing one repeats the other).
+#ifdef SYS_poll
+constexpr uint32_t poll_calls[2] = { SYS_poll, SYS_ppoll };
+#else
+constexpr uint32_t poll_calls[2] = { SYS_ppoll, SYS_ppoll };
+#endif
+#ifdef SYS_readlink
+constexpr uint32_t readlink_calls[2] = { SYS_readlink, SYS_readlinkat };
+#else
+constexpr uint32_t readlink_calls[2] = { SYS_readlinkat, SYS_readlinkat };
+#endif
+
+// The architecture field is not checked: the driver, the launcher and the
+// probe are all built for the one the kernel runs them as, and this filter
+// stands in for a sandbox's decision, not for a sandbox.
+void install_filter(Filter filter, int report_fd)
+{
+    uint32_t const* calls = filter == Filter::readlink_eperm ? readlink_calls : poll_calls;
+    uint32_t action = filter == Filter::poll_kill ? kill_process
+        : filter == Filter::poll_enosys           ? fail_with | ENOSYS
+                                                  : fail_with | EPERM;
+    FilterInstruction const program[] = {
+        { load_word_at, 0, 0, 0 },
+        { jump_if_equal, 2, 0, calls[0] },
+        { jump_if_equal, 1, 0, calls[1] },
+        { return_value, 0, 0, allow },
+        { return_value, 0, 0, action },
+    };
+    FilterProgram fprog = { sizeof program / sizeof program[0], program };
+    check(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0, report_fd, "prctl(PR_SET_NO_NEW_PRIVS)");
+    check(prctl(PR_SET_SECCOMP, mode_filter, &fprog, 0, 0) == 0, report_fd, "prctl(PR_SET_SECCOMP)");
 }
 
 [[noreturn]] void run_child(Spawn& plan, int in_fd, int out_fd, int err_fd, int report_fd, char* const* argv, char* const* env)
@@ -116,11 +174,24 @@ void check(bool ok, int report_fd, char const* step)
         sigaddset(&mask, SIGUSR1);
     if (plan.setup & block_pipe)
         sigaddset(&mask, SIGPIPE);
+    if (plan.setup & ignore_block_abrt)
+        sigaddset(&mask, SIGABRT);
     check(sigprocmask(SIG_SETMASK, &mask, nullptr) == 0, report_fd, "sigprocmask");
     if (plan.setup & ignore_int_pipe) {
         signal(SIGINT, SIG_IGN);
         signal(SIGPIPE, SIG_IGN);
     }
+    if (plan.setup & ignore_block_abrt)
+        signal(SIGABRT, SIG_IGN);
+
+    // Last, since every step above may need root.
+    if (plan.as_nobody) {
+        check(setgroups(0, nullptr) == 0, report_fd, "setgroups");
+        check(setgid(65534) == 0, report_fd, "setgid(65534)");
+        check(setuid(65534) == 0, report_fd, "setuid(65534)");
+    }
+    if (plan.filter != Filter::none)
+        install_filter(plan.filter, report_fd);
 
     static char* const empty_vector[] = { nullptr };
     char* const* vector = plan.no_vector ? empty_vector : argv;
@@ -207,9 +278,14 @@ Outcome spawn(Spawn& plan)
     char* const* argv = plan.argv.pointers();
     char* const* env = plan.env.pointers();
 
-    pid_t pid = fork();
+    // A fork into a new PID namespace: the child is its process 1. (clone's
+    // other arguments are all zero, where their order differs by
+    // architecture; fork() itself is this call with no namespace flag.)
+    pid_t pid = (plan.setup & pid_namespace) ? static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, 0, 0, 0, 0))
+                                             : fork();
     if (pid == 0)
         run_child(plan, in_fd, out_write, err_fd, report_pipe[1], argv, env);
+    int fork_error = errno;
     outcome.pid = pid;
     int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
     for (int fd : parent_copies) {
@@ -217,6 +293,16 @@ Outcome spawn(Spawn& plan)
             close(fd);
     }
     plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
+    if (pid < 0) {
+        // No child: nothing may be waited for or signalled (kill(-1) is everyone).
+        int const read_ends[] = { out_pipe[0], err_pipe[0], report_pipe[0] };
+        for (int fd : read_ends) {
+            if (fd >= 0)
+                close(fd);
+        }
+        outcome.setup_error = formatted("fork: %s", strerror(fork_error));
+        return outcome;
+    }
 
     long deadline = now_ms() + plan.timeout_seconds * 1000L;
     if ((plan.setup & stop_cont) && err_pipe[0] >= 0)
@@ -264,11 +350,15 @@ Outcome spawn(Spawn& plan)
             close(fd);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
     // Whatever the launcher left behind in its process group (a target
     // that forked, say) goes too.
     kill(-pid, SIGKILL);
-    if (WIFEXITED(status)) {
+    // A lost child must not read as one that exited with status 0.
+    if (waited != pid)
+        outcome.setup_error = formatted("waitpid: %s", strerror(errno));
+    else if (WIFEXITED(status)) {
         outcome.exited = true;
         outcome.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

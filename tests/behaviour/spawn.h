@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/behaviour/case.h"
 #include "tests/behaviour/text.h"
 
 #include <sys/types.h>
@@ -21,6 +22,8 @@ struct Spawn {
     Text chroot_dir; // with a private mount namespace and proc inside
     long address_space_limit = 0;
     long stack_limit = 0;
+    bool as_nobody = false; // uid and gid 65534, no supplementary groups
+    Filter filter = Filter::none;
     int timeout_seconds = 20;
 };
 

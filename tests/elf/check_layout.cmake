@@ -1,11 +1,13 @@
 # Checks the program headers of a shipped binary: a static executable that
 # needs no program interpreter and no dynamic section, whose LOAD segments
-# all carry the given alignment, and in which no C++ runtime was linked.
+# all carry the given alignment, in which no C++ runtime was linked, and
+# whose version note reads "rmdx VERSION DATE" from a section that no
+# segment loads.
 #
 #   cmake -DREADELF=... -DNM=... -DBINARY=... -DUNSTRIPPED=... -DALIGN=0x10000
-#         -P check_layout.cmake
+#         -DVERSION=1.0.0 -DDATE=2026-12-20 -P check_layout.cmake
 
-foreach(required READELF NM BINARY UNSTRIPPED ALIGN)
+foreach(required READELF NM BINARY UNSTRIPPED ALIGN VERSION DATE)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "check_layout.cmake needs -D${required}=...")
     endif()
@@ -46,6 +48,31 @@ foreach(section .interp .dynamic .gcc_except_table)
         string(APPEND faults "has a ${section} section\n")
     endif()
 endforeach()
+
+# The version note: present after stripping, exactly the one text, and
+# not allocated, so that no run maps or reads it.
+# readelf -SW: [Nr] Name Type Address Off Size ES Flg Lk Inf Al
+if(sections MATCHES "\\.note\\.rmdx +NOTE +([0-9a-f]+) [0-9a-f]+ [0-9a-f]+ [0-9a-f]+ +([A-Z]*) +[0-9]+ +[0-9]+ +[0-9]+\n")
+    set(note_address "${CMAKE_MATCH_1}")
+    set(note_flags "${CMAKE_MATCH_2}")
+    if(NOT note_address MATCHES "^0+$" OR note_flags MATCHES "A")
+        string(APPEND faults "the version note is allocated (address ${note_address}, flags ${note_flags})\n")
+    endif()
+else()
+    string(APPEND faults "has no .note.rmdx section of type NOTE\n")
+endif()
+execute_process(COMMAND "${READELF}" -nW "${BINARY}" OUTPUT_VARIABLE notes RESULT_VARIABLE status)
+string(HEX "rmdx ${VERSION} ${DATE}" expected_text)
+if(NOT status EQUAL 0)
+    string(APPEND faults "readelf -n failed\n")
+elseif(NOT notes MATCHES "\n +rmdx +0x[0-9a-f]+[ \t]+NT_VERSION \\(version\\)[\t\n ]+description data:([0-9a-f ]*)\n")
+    string(APPEND faults "no version note of owner rmdx:\n${notes}\n")
+else()
+    string(REPLACE " " "" text "${CMAKE_MATCH_1}")
+    if(NOT text STREQUAL "${expected_text}00")
+        string(APPEND faults "the version note holds ${text}, not \"rmdx ${VERSION} ${DATE}\" (${expected_text}00)\n")
+    endif()
+endif()
 
 # Exception handling, RTTI and the standard library of C++ would show by
 # these symbols; musl's own __cxa_atexit is not one of them.

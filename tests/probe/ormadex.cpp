@@ -23,6 +23,8 @@
 //   ignored N N ...               signals whose disposition is SIG_IGN
 //   exe HEX | exe-error ERRNO     the /proc/self/exe link
 //   cwd HEX
+//   secure N                      AT_SECURE of its own auxiliary vector
+//   capeff TEXT | capeff -        the CapEff field of /proc/self/status
 #include "tests/probe/report.h"
 
 #include <errno.h>
@@ -30,6 +32,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -110,6 +113,33 @@ void report_descriptors(Report& out)
     }
 }
 
+// The effective capabilities as the kernel accounts them: the proof that
+// a launcher with file capabilities passed none of them on.
+void report_capabilities(Report& out)
+{
+    out.text("capeff ");
+    char status[8192];
+    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    ssize_t length = fd >= 0 ? read(fd, status, sizeof status - 1) : -1;
+    if (fd >= 0)
+        close(fd);
+    char* field = nullptr;
+    if (length > 0) {
+        status[length] = '\0';
+        field = strstr(status, "\nCapEff:\t");
+    }
+    if (field == nullptr) {
+        out.text("-\n");
+        return;
+    }
+    char* value = field + strlen("\nCapEff:\t");
+    char* end = strchr(value, '\n');
+    if (end != nullptr)
+        *end = '\0';
+    out.text(value);
+    out.text("\n");
+}
+
 void report_signals(Report& out)
 {
     sigset_t mask;
@@ -171,7 +201,10 @@ int main(int argc, char** argv)
         out.hex(cwd, strlen(cwd));
     else
         out.text("-");
+    out.text("\nsecure ");
+    out.number(static_cast<long>(getauxval(AT_SECURE)));
     out.text("\n");
+    report_capabilities(out);
 
     char const* status = getenv("ORMADEX_STATUS");
     char const* target = getenv("ORMADEX_REPORT");

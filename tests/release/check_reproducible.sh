@@ -55,24 +55,32 @@ for file in SHA256SUMS rmdx-*-x86_64.tar.gz rmdx-*-aarch64.tar.gz; do
     fi
 done
 
-# The tarballs hold what an install holds, under one top directory.
+# The tarballs hold what an install holds and the licences, under one top
+# directory: rmdx's own and, for musl and libgcc, the copyright file of the
+# package that holds the library that was linked.
 for arch in x86_64 aarch64; do
-    members=$(tar -tzf "$work"/one/dist/rmdx-*-"$arch".tar.gz | grep -v '/$' | sed 's|^[^/]*/||')
-    expected="bin/rmdx
-share/man/man1/rmdx.1"
-    if [ "$members" = "$expected" ]; then
-        echo "ok: $arch tarball holds bin/rmdx and share/man/man1/rmdx.1"
-    else
+    tarball=$(ls "$work"/one/dist/rmdx-*-"$arch".tar.gz)
+    members=$(tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||')
+    if printf '%s\n' "$members" | grep -Eqvx 'bin/rmdx|share/man/man1/rmdx\.1|share/doc/rmdx/LICENSE|share/doc/rmdx/third-party/(musl-dev|libgcc-[0-9]+-dev(-[a-z0-9]+-cross)?)\.copyright' ||
+        [ "$(printf '%s\n' "$members" | wc -l)" -ne 5 ]; then
         echo "FAILED: $arch tarball holds:"
         echo "$members"
         failures=$((failures + 1))
+    elif ! tar -xzOf "$tarball" --wildcards '*/share/doc/rmdx/LICENSE' | cmp - "$source_dir/LICENSE" ||
+        ! tar -xzOf "$tarball" --wildcards '*/third-party/musl-dev.copyright' | cmp - /usr/share/doc/musl-dev/copyright; then
+        echo "FAILED: $arch tarball's licences differ from LICENSE and musl-dev's copyright file"
+        failures=$((failures + 1))
+    else
+        echo "ok: $arch tarball holds bin/rmdx, the man page and the licences of rmdx, musl and libgcc"
     fi
 done
-if [ "$(cut -d ' ' -f 3 "$work/one/dist/SHA256SUMS" | sort)" = "$(cd "$work/one/dist" && printf '%s\n' rmdx-*.tar.gz | sort)" ] &&
+expected_sums=$(cd "$work/one/dist" && printf '%s\n' rmdx-*.tar.gz */rmdx | sort)
+if [ "$(cut -d ' ' -f 3 "$work/one/dist/SHA256SUMS" | sort)" = "$expected_sums" ] &&
     (cd "$work/one/dist" && sha256sum --quiet -c SHA256SUMS); then
-    echo "ok: SHA256SUMS covers the tarballs"
+    echo "ok: SHA256SUMS covers the tarballs and the bare binaries"
 else
-    echo "FAILED: SHA256SUMS does not match the tarballs"
+    echo "FAILED: SHA256SUMS does not match the tarballs and binaries:"
+    cat "$work/one/dist/SHA256SUMS"
     failures=$((failures + 1))
 fi
 

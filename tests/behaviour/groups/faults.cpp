@@ -88,9 +88,10 @@ Case const cases[] = {
         .inject = POLL_CALL ":error=EINVAL:when=1 fcntl:error=EIO:when=1",
         .trace_shows = "(INJECTED)|fcntl(0, F_GETFD)|= -1 EIO (Input/output error) (INJECTED)|fcntl(1, F_GETFD)|"
                        "fcntl(2, F_GETFD)|execve(" },
-    { .name = "poll EPERM: SIGABRT, nothing runs", .lanes = lane_native, .inject = POLL_CALL ":error=EPERM:when=1", .end = End::fails, .signal = SIGABRT },
-    { .name = "poll EFAULT: SIGABRT, nothing runs", .lanes = lane_native, .inject = POLL_CALL ":error=EFAULT:when=1", .end = End::fails, .signal = SIGABRT },
-    { .name = "/dev/null cannot be opened for a closed 1: SIGABRT, nothing runs", .lanes = lane_native, .setup = close_out, .inject = OPEN_CALL ":error=EACCES:when=1", .trace_shows = "\"/dev/null\", O_RDWR|= -1 EACCES (Permission denied) (INJECTED)", .end = End::fails, .signal = SIGABRT },
+    // Any other failure of poll, a sandbox's refusal among them, falls back too.
+    POLL_FALLS_BACK("EPERM", close_out),
+    POLL_FALLS_BACK("EFAULT", close_in | close_err),
+    { .name = "/dev/null cannot be opened for a closed 1: the reason, then SIGABRT, nothing runs", .lanes = lane_native, .setup = close_out, .inject = OPEN_CALL ":error=EACCES:when=1", .trace_shows = "\"/dev/null\", O_RDWR|= -1 EACCES (Permission denied) (INJECTED)", .end = End::fails, .signal = SIGABRT, .err = "rmdx: cannot open /dev/null: Permission denied (os error 13)\n" },
 
     // The hand-over's change of SIGPIPE.
     { .name = "rt_sigaction failing at the hand-over: its errno in the line", .lanes = lane_native, .inject = "rt_sigaction:error=EINVAL:when=2", .end = End::fails, .status = 1, .err = HAND_OVER_LINE("Invalid argument (os error 22)") },

@@ -1,9 +1,8 @@
 // Address space. The launcher holds its arguments once, where the kernel
 // put them: under a limit that lets the target run with them directly it
 // runs the target. Only a pointer array too large for its inline bytes
-// is mapped, and when that mapping fails the launcher ends by SIGABRT on
-// purpose, writes nothing and runs nothing; never a SIGSEGV on a null
-// pointer.
+// is mapped, and when that mapping fails the launcher says so and ends by
+// SIGABRT on purpose, and runs nothing; never a SIGSEGV on a null pointer.
 //
 // The probe keeps a hex report of everything it received, twice the
 // bytes of its arguments, so a limit it can run under leaves room for a
@@ -18,7 +17,7 @@
 namespace {
 
 Case const cases[] = {
-    { .name = "100,000 empty arguments under a small RLIMIT_AS: SIGABRT", .generated_count = 100000, .generated_size = 0, .address_space_limit = 1300L * 1024, .end = End::fails, .signal = SIGABRT },
+    { .name = "100,000 empty arguments under a small RLIMIT_AS: the reason, then SIGABRT", .generated_count = 100000, .generated_size = 0, .address_space_limit = 1300L * 1024, .end = End::fails, .signal = SIGABRT, .err = "rmdx: out of memory\n" },
     { .name = "112,000 arguments of 2 bytes under RLIMIT_AS of 2,400 KiB: the target runs", .generated_count = 112000, .generated_size = 2, .address_space_limit = 2400L * 1024 },
 };
 

@@ -1,0 +1,20 @@
+# The name this project gives an architecture (the one in its toolchain
+# files, dist/<arch>/rmdx and the tarballs), from a machine name as
+# uname -m or CMake's CMAKE_SYSTEM_PROCESSOR spell it.
+function(rmdx_musl_arch machine out_var)
+    if(machine MATCHES "^(x86_64|amd64|AMD64)$")
+        set(arch x86_64)
+    elseif(machine MATCHES "^(aarch64|arm64|ARM64)$")
+        set(arch aarch64)
+    elseif(machine MATCHES "^(armhf|armv7l|armv8l|armv7|arm)$")
+        set(arch armhf)
+    elseif(machine MATCHES "^(i386|i486|i586|i686|x86)$")
+        set(arch i386)
+    else()
+        message(FATAL_ERROR "rmdx is built for x86_64, aarch64, armhf and i386, not for '${machine}'")
+    endif()
+    if(NOT EXISTS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${arch}-linux-musl.cmake")
+        message(FATAL_ERROR "no toolchain file for ${arch} (${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${arch}-linux-musl.cmake)")
+    endif()
+    set(${out_var} "${arch}" PARENT_SCOPE)
+endfunction()

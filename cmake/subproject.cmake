@@ -1,0 +1,31 @@
+# rmdx taken into another project (add_subdirectory, FetchContent). That
+# project's compiler, flags and C library are not the launcher's, so the
+# launcher is built as a project of its own, with the static musl
+# toolchain for the consumer's processor (RMDX_ARCH), and installed into
+# the consumer's bin directory, where its ormadex goes too. The bytes are
+# those of a build of its own.
+include(ExternalProject)
+include(GNUInstallDirs)
+include("${CMAKE_CURRENT_LIST_DIR}/musl-arch.cmake")
+
+if(NOT RMDX_ARCH)
+    rmdx_musl_arch("${CMAKE_SYSTEM_PROCESSOR}" rmdx_default_arch)
+endif()
+set(RMDX_ARCH "${rmdx_default_arch}" CACHE STRING "Architecture of the launcher: x86_64, aarch64, armhf or i386")
+rmdx_musl_arch("${RMDX_ARCH}" rmdx_arch)
+
+set(rmdx_build "${CMAKE_CURRENT_BINARY_DIR}/launcher")
+ExternalProject_Add(rmdx
+    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+    BINARY_DIR "${rmdx_build}"
+    CMAKE_ARGS
+        "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${rmdx_arch}-linux-musl.cmake"
+        -DCMAKE_BUILD_TYPE=MinSizeRel
+        -DBUILD_TESTING=OFF
+        "-DRMDX_STRIP=${RMDX_STRIP}"
+    INSTALL_COMMAND ""
+    # The launcher's own build knows when its sources changed.
+    BUILD_ALWAYS ON)
+
+install(PROGRAMS "${rmdx_build}/rmdx" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${rmdx_build}/rmdx.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

@@ -1,0 +1,89 @@
+// Installed with privileges. A set-user-ID or set-group-ID launcher would
+// run, privileged, whatever ormadex lies beside a hard link to it, and
+// the caller picks where that link lies: such a run is refused before any
+// exec. Secure-execution mode with unchanged IDs (file capabilities) is
+// no such run and keeps working, and the target gets no capability.
+#include "tests/behaviour/case.h"
+#include "tests/behaviour/context.h"
+#include "tests/behaviour/files.h"
+#include "tests/behaviour/lines.h"
+#include "tests/behaviour/report.h"
+#include "tests/behaviour/spawn.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+#define REFUSED HAND_OVER_LINE("the launcher is set-user-ID or set-group-ID")
+
+Case const cases[] = {
+    { .name = "set-user-ID root, run by uid 65534: refused, the target does not run", .install = Install::set_user_id_root, .end = End::fails, .status = 1, .err = REFUSED },
+    { .name = "set-group-ID root, run by gid 65534: refused, the target does not run", .install = Install::set_group_id_root, .end = End::fails, .status = 1, .err = REFUSED },
+    { .name = "file capabilities, run by uid 65534 (AT_SECURE, equal IDs): runs, the target has no capabilities", .install = Install::file_capabilities },
+};
+
+// What the file-capabilities row rests on: here, a file given those
+// capabilities and run by uid 65534 starts in secure-execution mode. The
+// probe, given them itself, says so; without it the row would show nothing.
+Text secure_mode_control(Context& context)
+{
+    char name[32];
+    snprintf(name, sizeof name, "%03d", ++context.serial);
+    Text root = context.scratch.copy().add("/").add(name);
+    if (mkdirat(context.scratch_fd, name, 0755) != 0)
+        return Text("control: cannot make its directory");
+    int dir = openat(context.scratch_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool laid_out = dir >= 0 && fchmod(dir, 0777) == 0 && write_file(dir, "stdin", Text(), 0644)
+        && copy_file(context.probe.data(), dir, "probe", 0755) && give_file_capabilities(dir, "probe");
+    Outcome outcome;
+    Text report_text;
+    bool read = false;
+    if (laid_out) {
+        Spawn plan;
+        plan.program = root.copy().add("/probe");
+        plan.argv.push(plan.program.copy());
+        plan.env.push(Text("ORMADEX_REPORT=").add(root).add("/report"));
+        plan.stdin_path = root.copy().add("/stdin");
+        plan.as_nobody = true;
+        outcome = spawn(plan);
+        read = read_file(root.copy().add("/report").data(), report_text);
+    }
+    if (dir >= 0)
+        close(dir);
+    remove_tree(context.scratch_fd, name);
+    if (!laid_out)
+        return Text("control: cannot lay out a probe with file capabilities");
+    if (!outcome.setup_error.empty())
+        return Text("control: ").add(outcome.setup_error);
+    ProbeReport report;
+    if (!read || !parse_report(report_text, report))
+        return Text("control: the probe with file capabilities did not report");
+    if (report.secure != 1)
+        return Text("control: a file with capabilities run by uid 65534 is not in secure-execution mode here (AT_SECURE ")
+            .add_number(report.secure)
+            .add("), so the row would prove nothing");
+    return Text();
+}
+
+Text run_privileged(Context& context, Case const& c)
+{
+    // On a nosuid mount the kernel ignores the set-ID bits: the refusal
+    // rows would then see the target run and fail for the wrong reason.
+    struct statvfs mount;
+    if (statvfs(context.scratch.data(), &mount) != 0 || (mount.f_flag & ST_NOSUID))
+        return Text("the scratch directory is on a nosuid mount (or unreadable): set TMPDIR elsewhere");
+    if (c.install == Install::file_capabilities) {
+        Text problem = secure_mode_control(context);
+        if (!problem.empty())
+            return problem;
+    }
+    return run_case(context, c);
+}
+
+}
+
+Group const privileges_group = make_group("privileges", cases, true, run_privileged);

@@ -1,0 +1,82 @@
+#!/bin/sh
+# The build a distribution recipe runs: a plain configure with no preset
+# and no toolchain file, then build and install. It must give the host's
+# static launcher (the bytes of the preset build) and honour the install
+# variables and DESTDIR; RMDX_STRIP=OFF keeps the symbols. Without musl
+# it must stop at configure time, naming the package.
+#
+#   check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX
+set -eu
+
+usage="usage: check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX"
+source_dir=$(cd "${1:?$usage}" && pwd)
+work=${2:?$usage}
+reference=${3:?$usage}
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+# Each case: name, configure arguments (split at ';'), then the installed binary and man
+# page below DESTDIR.
+while read -r name arguments binary manual; do
+    build="$work/$name/build"
+    root="$work/$name/root"
+    arguments=$(printf '%s' "$arguments" | tr ';' ' ')
+    # shellcheck disable=SC2086
+    if ! { cmake -S "$source_dir" -B "$build" $arguments && cmake --build "$build" &&
+        DESTDIR="$root" cmake --install "$build"; } >"$work/$name.log" 2>&1; then
+        cat "$work/$name.log"
+        fail "$name: the plain build does not configure, build or install"
+        continue
+    fi
+    installed=$(cd "$root" && find . -type f | sort | tr '\n' ' ')
+    if [ "$installed" != "./$binary ./$manual " ] && [ "$installed" != "./$manual ./$binary " ]; then
+        fail "$name: installed $installed, not ./$binary and ./$manual"
+        continue
+    fi
+    case "$name" in
+    symbols)
+        if ! readelf -SW "$root/$binary" | grep -q ' \.symtab '; then
+            fail "$name: RMDX_STRIP=OFF installed a binary without symbols"
+            continue
+        fi ;;
+    *)
+        if ! cmp "$root/$binary" "$reference"; then
+            fail "$name: the installed binary differs from the preset build's $reference"
+            continue
+        fi ;;
+    esac
+    if ! readelf -hW "$root/$binary" | grep -q 'Type: *EXEC' || readelf -lW "$root/$binary" | grep -q INTERP; then
+        fail "$name: not a static executable"
+        continue
+    fi
+    echo "ok: $name: $binary and $manual"
+done <<CASES
+defaults -DCMAKE_INSTALL_PREFIX=/usr/local usr/local/bin/rmdx usr/local/share/man/man1/rmdx.1
+directories -DCMAKE_INSTALL_PREFIX=/opt/tools;-DCMAKE_INSTALL_BINDIR=libexec/tools;-DCMAKE_INSTALL_MANDIR=man opt/tools/libexec/tools/rmdx opt/tools/man/man1/rmdx.1
+symbols -DCMAKE_INSTALL_PREFIX=/usr;-DRMDX_STRIP=OFF usr/bin/rmdx usr/share/man/man1/rmdx.1
+CASES
+# Without musl the plain build stops at configure time and names the
+# package to install. The musl directories are hidden in a mount namespace
+# of this case's own, so the machine keeps its musl.
+multiarch=$(gcc -dumpmachine | sed 's/-gnu$/-musl/')
+status=0
+# shellcheck disable=SC2016 # expanded by the inner shell
+unshare --mount sh -c 'mount -t tmpfs none "/usr/lib/$1" && exec cmake -S "$2" -B "$3"' \
+    sh "$multiarch" "$source_dir" "$work/no-musl" >"$work/no-musl.log" 2>&1 || status=$?
+if [ "$status" -eq 0 ]; then
+    fail "no-musl: configure went through without musl"
+elif ! grep -q "install Debian's musl-dev" "$work/no-musl.log"; then
+    cat "$work/no-musl.log"
+    fail "no-musl: configure failed without naming musl-dev"
+else
+    echo "ok: no-musl: configure stops and names musl-dev"
+fi
+
+[ "$failures" -eq 0 ]
