@@ -8,8 +8,8 @@
 // bytes of its arguments, so a limit it can run under leaves room for a
 // second copy of long arguments: the arguments that show a copy are many
 // short ones, whose copy (with its pointers, 11 bytes each) outweighs the
-// probe's report of them (9 bytes each). 112,000 of them take 2,336 KiB
-// run directly and 2,464 KiB copied once more.
+// probe's report of them (9 bytes each). 112,000 of them take some
+// 2,350 KiB run directly and 2,460 KiB copied once more.
 #include "tests/behaviour/case.h"
 
 #include <signal.h>
