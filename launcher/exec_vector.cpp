@@ -46,11 +46,13 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
     // to its terminating one, so a scan of it could find nothing.
     m_contains_nul = holds_nul(program);
 
-    // At the end of the inline bytes, where the stack is already in use.
-    if (total <= inline_capacity)
-        m_block = m_inline + (inline_capacity - total) / alignof(char*) * alignof(char*);
-    else
+    // A short vector goes at the end of the inline bytes, where the stack
+    // is already in use.
+    m_mapped = total > inline_capacity;
+    if (m_mapped)
         m_block = static_cast<char*>(heap_allocate(total));
+    else
+        m_block = m_inline + (inline_capacity - total) / alignof(char*) * alignof(char*);
 
     m_pointers = reinterpret_cast<char**>(m_block);
     char* at = m_block + pointer_bytes;
@@ -65,6 +67,6 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
 
 ExecVector::~ExecVector()
 {
-    if (m_block < m_inline || m_block >= m_inline + inline_capacity)
+    if (m_mapped)
         heap_release(m_block);
 }

@@ -30,11 +30,12 @@ private:
     static constexpr size_t inline_capacity = 16384;
 
     // First, at the low end of the object: the stack grows down, so the
-    // end of these bytes and the members below lie next to the frames
-    // already in use, and a short vector touches no fresh page.
+    // end of these bytes and the members after them lie next to the
+    // frames already in use, and a short vector touches no fresh page.
     alignas(char*) char m_inline[inline_capacity];
     char* m_block = nullptr;
     char* m_program = nullptr;
     char** m_pointers = nullptr;
     bool m_contains_nul = false;
+    bool m_mapped = false;
 };
