@@ -46,13 +46,9 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
     // to its terminating one, so a scan of it could find nothing.
     m_contains_nul = holds_nul(program);
 
-    // A short vector goes at the end of the inline bytes, where the stack
-    // is already in use.
-    m_mapped = total > inline_capacity;
-    if (m_mapped)
+    m_block = m_inline;
+    if (total > inline_capacity)
         m_block = static_cast<char*>(heap_allocate(total));
-    else
-        m_block = m_inline + (inline_capacity - total) / alignof(char*) * alignof(char*);
 
     m_pointers = reinterpret_cast<char**>(m_block);
     char* at = m_block + pointer_bytes;
@@ -67,6 +63,6 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
 
 ExecVector::~ExecVector()
 {
-    if (m_mapped)
+    if (m_block != m_inline)
         heap_release(m_block);
 }

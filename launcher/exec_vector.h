@@ -25,17 +25,14 @@ public:
     char* const* entries() const { return m_pointers; }
 
 private:
-    // Room for some two thousand entries: a mapping of its own costs a
-    // run more than the pages of stack that hold them.
-    static constexpr size_t inline_capacity = 16384;
+    // Some hundred entries. A larger block would push the frames of the
+    // calls made while it lives onto a fresh page of stack, one page fault
+    // more on every run; a long list gets a mapping of its own instead.
+    static constexpr size_t inline_capacity = 1024;
 
-    // First, at the low end of the object: the stack grows down, so the
-    // end of these bytes and the members after them lie next to the
-    // frames already in use, and a short vector touches no fresh page.
-    alignas(char*) char m_inline[inline_capacity];
     char* m_block = nullptr;
     char* m_program = nullptr;
     char** m_pointers = nullptr;
     bool m_contains_nul = false;
-    bool m_mapped = false;
+    alignas(char*) char m_inline[inline_capacity];
 };
