@@ -53,10 +53,10 @@ void write_heading(FILE* out, Figures const& figures)
         "What the figures mean: the time each way of starting the no-op `ormadex` adds to running it directly,"
         " measured interleaved on this one machine, so the ratios compare the variants here and now; they are"
         " not what a run costs on another machine, under another load, or with a target that does real work.\n\n");
-    fprintf(out, "Measured %s on %s, %ld CPUs%s, %s (%s). Base rounds %d (each set shows its own),"
-                 " shuffle seed %llu.\n\n",
+    fprintf(out, "Measured %s on %s, %ld CPUs%s, %s (%s), programs built for %s. Base rounds %d (each set"
+                 " shows its own), shuffle seed %llu.\n\n",
         machine.date, machine.processor, machine.processors, machine.virtual_machine ? ", virtual machine" : "",
-        machine.kernel, machine.architecture, figures.base_rounds, figures.seed);
+        machine.kernel, machine.architecture, figures.architectures[0].name, figures.base_rounds, figures.seed);
     fprintf(out,
         "Every round runs each variant once in each of two layouts, all in one shuffled order, and each variant\n"
         "ends by running the static no-op `ormadex` that lies beside it. *Added* is a variant's run minus the\n"
