@@ -90,13 +90,6 @@ void write_faults(FILE* out, SetFigures const& set, int variant)
         fprintf(out, " %ld (%+ld) |", count, count - direct);
 }
 
-long faults_of(SetFigures const& set, int variant)
-{
-    VariantFigures const& figures = set.variants[variant];
-    bool from_perf = figures.faults.state == PageFaults::counted;
-    return from_perf ? figures.faults.count : figures.waited_faults;
-}
-
 void write_calls(FILE* out, SystemCalls const& calls)
 {
     switch (calls.state) {
@@ -208,9 +201,16 @@ void write_goals(FILE* out, Figures const& figures)
     else
         fprintf(out, "| %d system calls to the target's exec, %s | not counted | – |\n", system_call_goal,
             none.set->name);
-    long added = faults_of(none, launcher) - faults_of(none, design_floor);
-    fprintf(out, "| no page faults added over the design floor, %s | rmdx %ld, design floor %ld (%+ld) | %s |\n",
-        none.set->name, faults_of(none, launcher), faults_of(none, design_floor), added, added <= 0 ? "yes" : "no");
+    // A run's faults move by one or two with where the kernel puts the
+    // stack and the vDSO, so the goal takes the median over every round,
+    // not over the few runs under perf.
+    long launcher_faults = none.variants[launcher].waited_faults;
+    long floor_faults = none.variants[design_floor].waited_faults;
+    long added = launcher_faults - floor_faults;
+    fprintf(out,
+        "| no page faults added over the design floor, %s | rmdx %ld, design floor %ld (%+ld), median over the"
+        " %d rounds at wait4() | %s |\n",
+        none.set->name, launcher_faults, floor_faults, added, none.rounds, added <= 0 ? "yes" : "no");
     for (int a = 0; a < figures.architecture_count; ++a) {
         ArchitectureSizes const& architecture = figures.architectures[a];
         if (strcmp(architecture.name, "aarch64") != 0)
