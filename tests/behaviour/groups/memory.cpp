@@ -16,8 +16,13 @@
 
 namespace {
 
+// 100,000 empty arguments fit the exec of the launcher under this limit,
+// but not a mapping of their pointers as well, which take 8 or 4 bytes
+// an entry.
+constexpr long pointer_array_limit = (sizeof(char*) == 8 ? 1300L : 750L) * 1024;
+
 Case const cases[] = {
-    { .name = "100,000 empty arguments under a small RLIMIT_AS: the reason, then SIGABRT", .generated_count = 100000, .generated_size = 0, .address_space_limit = 1300L * 1024, .end = End::fails, .signal = SIGABRT, .err = "rmdx: out of memory\n" },
+    { .name = "100,000 empty arguments under a small RLIMIT_AS: the reason, then SIGABRT", .generated_count = 100000, .generated_size = 0, .address_space_limit = pointer_array_limit, .end = End::fails, .signal = SIGABRT, .err = "rmdx: out of memory\n" },
     { .name = "112,000 arguments of 2 bytes under RLIMIT_AS of 2,400 KiB: the target runs", .generated_count = 112000, .generated_size = 2, .address_space_limit = 2400L * 1024 },
 };
 
