@@ -1,20 +1,21 @@
 #pragma once
 
-#include "support/bytes.h"
+#include <stddef.h>
 
-// An ordered list of byte strings, read in place from an argument vector:
-// each entry is the bytes before its terminating zero byte.
+// An ordered list of arguments, read in place from the argument vector
+// the process received: each entry is a zero-terminated string that the
+// kernel wrote and nothing here ever changes, valid until the exec.
 class ArgumentList {
 public:
     ArgumentList() = default;
-    ArgumentList(char const* const* entries, size_t count)
+    ArgumentList(char* const* entries, size_t count)
         : m_entries(entries)
         , m_count(count)
     {
     }
 
     // Every entry after the first; none for a vector of zero or one entries.
-    static ArgumentList after_first(int argc, char const* const* argv)
+    static ArgumentList after_first(int argc, char* const* argv)
     {
         if (argc <= 1)
             return {};
@@ -22,9 +23,10 @@ public:
     }
 
     size_t count() const { return m_count; }
-    ByteView operator[](size_t index) const { return ByteView::from_c_string(m_entries[index]); }
+    // The string itself, not a copy: the kernel can be handed it as it is.
+    char* entry(size_t index) const { return m_entries[index]; }
 
 private:
-    char const* const* m_entries = nullptr;
+    char* const* m_entries = nullptr;
     size_t m_count = 0;
 };

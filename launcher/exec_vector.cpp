@@ -4,8 +4,9 @@
 
 namespace {
 
-// Sizes here come from strings the process already holds, so an overflow
-// means a corrupt count; it is treated like a failed allocation.
+// Sizes here come from strings and counts the process already holds, so
+// an overflow means a corrupt count; it is treated like a failed
+// allocation.
 size_t add(size_t a, size_t b)
 {
     if (b > SIZE_MAX - a)
@@ -34,19 +35,16 @@ bool holds_nul(ByteView bytes)
 
 ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
 {
-    // Layout: pointer array (entries + null), program string, entry 0, arguments.
+    // Layout: pointer array (entries + null), program string, entry 0.
     size_t entry_count = add(arguments.count(), 1);
     if (add(entry_count, 1) > SIZE_MAX / sizeof(char*))
         out_of_memory();
     size_t pointer_bytes = add(entry_count, 1) * sizeof(char*);
     size_t string_bytes = add(add(program.size, 1), add(program.size, 1));
-    // Arguments are read up to their terminating zero byte, so only the
-    // program path can hold one; scanning them too would cost a pass over
-    // every byte of every argument and could find nothing.
-    m_contains_nul = holds_nul(program);
-    for (size_t i = 0; i < arguments.count(); ++i)
-        string_bytes = add(string_bytes, add(arguments[i].size, 1));
     size_t total = add(pointer_bytes, string_bytes);
+    // Only the program path can hold a zero byte: an argument is read up
+    // to its terminating one, so a scan of it could find nothing.
+    m_contains_nul = holds_nul(program);
 
     m_block = m_inline;
     if (total > inline_capacity)
@@ -57,11 +55,9 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
     m_program = at;
     at = copy_with_zero(at, program);
     m_pointers[0] = at;
-    at = copy_with_zero(at, program);
-    for (size_t i = 0; i < arguments.count(); ++i) {
-        m_pointers[i + 1] = at;
-        at = copy_with_zero(at, arguments[i]);
-    }
+    copy_with_zero(at, program);
+    for (size_t i = 0; i < arguments.count(); ++i)
+        m_pointers[i + 1] = arguments.entry(i);
     m_pointers[entry_count] = nullptr;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "launcher/argument_list.h"
+#include "support/bytes.h"
 
 // What the kernel receives for an exec: the program string and a pointer
-// array of entries, entry 0 being a second copy of the program path. All
-// of it sits in one block, inside the object for an ordinary argument
-// list and on the heap for a large one.
+// array. Only the program string and entry 0 (a second copy of the
+// program path) are the vector's own bytes; every other entry points at
+// the argument string the process received, so an argument's bytes are
+// copied once, by the kernel, however long they are. The pointer array
+// and the two copies sit in one block, inside the object for an ordinary
+// argument list and in a mapping of its own for a large one.
 class ExecVector {
 public:
     ExecVector(ByteView program, ArgumentList const& arguments);
@@ -21,6 +25,9 @@ public:
     char* const* entries() const { return m_pointers; }
 
 private:
+    // Some hundred entries. A larger block would push the frames of the
+    // calls made while it lives onto a fresh page of stack, one page fault
+    // more on every run; a long list gets a mapping of its own instead.
     static constexpr size_t inline_capacity = 1024;
 
     char* m_block = nullptr;

@@ -33,7 +33,7 @@ struct ByteView {
 
 // Owned bytes. The first bytes live inside the object, so the short paths
 // and lines of an ordinary run never touch the heap; only a longer string
-// moves out to malloc.
+// moves out to a mapping of its own (heap_allocate).
 class ByteBuffer {
 public:
     static constexpr size_t inline_capacity = 256;

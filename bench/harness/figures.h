@@ -9,8 +9,10 @@
 
 // Everything the report shows, gathered before any of it is written.
 struct VariantFigures {
-    // For the direct target its own run; for the others what they added.
-    Summary time;
+    // For the direct target its own run; for the others what they added,
+    // in each layout.
+    Summary time[layout_count];
+    // Counts do not depend on where the programs lie: layout A only.
     SystemCalls calls;
     PageFaults faults;
     // Median of the kernel's own account at wait4(), used where perf is not.
@@ -23,11 +25,14 @@ struct SetFigures {
     VariantFigures variants[variant_count];
 };
 
-struct Sizes {
-    // Stripped sizes in bytes, -1 where the file was not built.
-    long x86_64[variant_count];
-    long aarch64[variant_count];
+// Stripped sizes in bytes of the programs built for one architecture, -1
+// where a file was not built.
+struct ArchitectureSizes {
+    char const* name;
+    long sizes[variant_count];
 };
+
+constexpr int architecture_limit = 4;
 
 struct Figures {
     Machine machine;
@@ -35,5 +40,6 @@ struct Figures {
     int base_rounds;
     Variant variants[variant_count];
     SetFigures sets[argument_set_count];
-    Sizes sizes;
+    ArchitectureSizes architectures[architecture_limit];
+    int architecture_count;
 };

@@ -40,10 +40,10 @@ PageFaults count_page_faults(Variant const& variant, ArgumentSet const& set, cha
     char const* log_path)
 {
     PageFaults faults = { PageFaults::counted, 0 };
-    ArgumentVector arguments = build_arguments(set, option_count + 1);
+    ArgumentVector arguments = build_arguments(set, option_count + 1, 0);
     for (size_t i = 0; i < option_count; ++i)
         arguments.entries[i] = const_cast<char*>(i == log_option ? log_path : perf_options[i]);
-    arguments.entries[option_count] = const_cast<char*>(variant.path);
+    arguments.entries[option_count] = const_cast<char*>(variant.path[same_length]);
 
     long counts[page_fault_runs];
     for (int run = 0; run < page_fault_runs && faults.state == PageFaults::counted; ++run) {

@@ -9,7 +9,6 @@ constexpr int launcher_and_floors[] = { launcher, bare_floor, design_floor };
 // Goals the figures are compared with; printed, never enforced.
 constexpr double design_floor_ratio_goal = 1.05;
 constexpr int system_call_goal = 7;
-constexpr long x86_64_size_goal = 10 * 1024;
 constexpr long aarch64_size_goal = 16 * 1024;
 
 char const* with_commas(long value, char (&text)[32])
@@ -29,27 +28,53 @@ char const* with_commas(long value, char (&text)[32])
     return text;
 }
 
-double ratio(SetFigures const& set, int variant, int floor)
+double ratio(SetFigures const& set, int layout, int variant, int below)
 {
-    double below = set.variants[floor].time.median;
-    return below > 0 ? set.variants[variant].time.median / below : 0;
+    double under = set.variants[below].time[layout].median;
+    return under > 0 ? set.variants[variant].time[layout].median / under : 0;
+}
+
+// The worse of the two layouts: a goal is met only where both meet it.
+double worst_ratio(SetFigures const& set, int variant, int below)
+{
+    double worst = 0;
+    for (int layout = 0; layout < layout_count; ++layout) {
+        double r = ratio(set, layout, variant, below);
+        worst = r > worst ? r : worst;
+    }
+    return worst;
 }
 
 void write_heading(FILE* out, Figures const& figures)
 {
     Machine const& machine = figures.machine;
     fprintf(out, "# What rmdx costs per run\n\n");
-    fprintf(out, "Measured %s on %s, %ld CPUs%s, %s (%s). Base rounds %d (each set shows its own),"
-                 " shuffle seed %llu.\n\n",
-        machine.date, machine.processor, machine.processors, machine.virtual_machine ? ", virtual machine" : "",
-        machine.kernel, machine.architecture, figures.base_rounds, figures.seed);
     fprintf(out,
-        "Every round runs each variant once, in a shuffled order, and each variant ends by running the static\n"
-        "no-op `ormadex`. *Added* is a variant's run minus the direct run of `ormadex` in the same round, so a\n"
-        "slow spell of the machine cancels out. Times are medians over the rounds; *fifths* are the medians of\n"
-        "the five consecutive blocks of rounds (if they disagree, the machine drifted). The bare floor only\n"
-        "execs a path fixed at build time; the design floor also reads /proc/self/exe first, the least a\n"
-        "launcher that finds its target beside its own file can do.\n\n");
+        "What the figures mean: the time each way of starting the no-op `ormadex` adds to running it directly,"
+        " measured interleaved on this one machine, so the ratios compare the variants here and now; they are"
+        " not what a run costs on another machine, under another load, or with a target that does real work.\n\n");
+    fprintf(out, "Measured %s on %s, %ld CPUs%s, %s (%s), programs built for %s. Base rounds %d (each set"
+                 " shows its own), shuffle seed %llu.\n\n",
+        machine.date, machine.processor, machine.processors, machine.virtual_machine ? ", virtual machine" : "",
+        machine.kernel, machine.architecture, figures.architectures[0].name, figures.base_rounds, figures.seed);
+    fprintf(out,
+        "Every round runs each variant once in each of two layouts, all in one shuffled order, and each variant\n"
+        "ends by running the static no-op `ormadex` that lies beside it. *Added* is a variant's run minus the\n"
+        "direct run of `ormadex` in the same layout and round, so a slow spell of the machine cancels out. Times\n"
+        "are medians over the rounds; *fifths* are the medians of the five consecutive blocks of rounds (if they\n"
+        "disagree, the machine drifted). The bare floor only execs a path fixed at build time; the design floor\n"
+        "also reads /proc/self/exe first, the least a launcher that finds its target beside its own file can do.\n"
+        "The second copy of rmdx (A/A) is the same program from a file of its own: how far it lies from rmdx is\n"
+        "how finely this run resolves.\n\n");
+    fprintf(out,
+        "The kernel copies the arguments at each exec to an offset in the page that follows from the length of\n"
+        "the program's path, and on some processors a copy whose destination lies up to 31 bytes above its\n"
+        "source (modulo 4 KiB) runs many times slower. So in each layout every program lies beside its target\n"
+        "under a name of one length, and the harness places its own arguments at the offset they get in the\n"
+        "target's stack:\n\n");
+    for (Layout const& layout : layouts)
+        fprintf(out, "- %s (`%s/`, names of %d bytes).\n", layout.shown, layout.directory, 7 + layout.extra_length);
+    fprintf(out, "\n");
 }
 
 void write_faults(FILE* out, SetFigures const& set, int variant)
@@ -86,20 +111,23 @@ void write_calls(FILE* out, SystemCalls const& calls)
 void write_set(FILE* out, Figures const& figures, SetFigures const& set)
 {
     fprintf(out, "## %s (%d rounds)\n\n", set.set->name, set.rounds);
-    fprintf(out, "| Variant | Added µs | × bare floor | × design floor | Fifths, min–max | Fifths, µs |"
+    fprintf(out, "| Variant | A: added µs | A: × bare floor | A: × design floor | A: fifths, µs |"
+                 " B: added µs | B: × design floor | B: fifths, µs |"
                  " System calls to the target's exec | Page faults per run (added) |\n");
-    fprintf(out, "|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    fprintf(out, "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (int v = 0; v < variant_count; ++v) {
-        Summary const& time = set.variants[v].time;
-        if (v == direct_target)
-            fprintf(out, "| %s | (runs in %.1f) | | |", figures.variants[v].name, time.median);
-        else
-            fprintf(out, "| %s | %.1f | %.2f | %.2f |", figures.variants[v].name, time.median,
-                ratio(set, v, bare_floor), ratio(set, v, design_floor));
-        fprintf(out, " %.1f–%.1f |", time.block_min, time.block_max);
-        for (int block = 0; block < block_count; ++block)
-            fprintf(out, "%s%.1f", block == 0 ? " " : " · ", time.blocks[block]);
-        fprintf(out, " |");
+        fprintf(out, "| %s |", figures.variants[v].name);
+        for (int layout = 0; layout < layout_count; ++layout) {
+            Summary const& time = set.variants[v].time[layout];
+            if (v == direct_target)
+                fprintf(out, " (runs in %.1f) |%s |", time.median, layout == same_length ? " |" : "");
+            else if (layout == same_length)
+                fprintf(out, " %.1f | %.2f | %.2f |", time.median, ratio(set, layout, v, bare_floor),
+                    ratio(set, layout, v, design_floor));
+            else
+                fprintf(out, " %.1f | %.2f |", time.median, ratio(set, layout, v, design_floor));
+            fprintf(out, " %.1f–%.1f |", time.block_min, time.block_max);
+        }
         write_calls(out, set.variants[v].calls);
         write_faults(out, set, v);
         fprintf(out, "\n");
@@ -107,25 +135,21 @@ void write_set(FILE* out, Figures const& figures, SetFigures const& set)
     fprintf(out, "\n");
 }
 
-void write_growth(FILE* out, Figures const& figures)
+void write_comparison(FILE* out, Figures const& figures)
 {
-    SetFigures const& none = figures.sets[0];
-    fprintf(out, "## Growth with the arguments\n\n");
-    fprintf(out, "Added µs per run; in brackets the growth over %s. rmdx copies its arguments, the floors hand"
-                 " theirs to the kernel as they came.\n\n",
-        none.set->name);
-    fprintf(out, "| Arguments | rmdx | bare floor | design floor | rmdx × bare | rmdx × design | %s | %s |\n",
-        figures.variants[shell_readlink].name, figures.variants[shell_parameter].name);
-    fprintf(out, "|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    fprintf(out, "## rmdx against the design floor\n\n");
+    fprintf(out, "Added µs per run. The A/A column is the second copy of rmdx over rmdx: the noise of the method.\n\n");
+    fprintf(out, "| Arguments | A: rmdx | A: design floor | A: rmdx × design | A: A/A |"
+                 " B: rmdx | B: design floor | B: rmdx × design | B: A/A |\n");
+    fprintf(out, "|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (int s = 0; s < argument_set_count; ++s) {
         SetFigures const& set = figures.sets[s];
         fprintf(out, "| %s |", set.set->name);
-        for (int v : launcher_and_floors)
-            fprintf(out, " %.1f (%+.1f) |", set.variants[v].time.median,
-                set.variants[v].time.median - none.variants[v].time.median);
-        fprintf(out, " %.2f | %.2f | %.1f | %.1f |\n", ratio(set, launcher, bare_floor),
-            ratio(set, launcher, design_floor), set.variants[shell_readlink].time.median,
-            set.variants[shell_parameter].time.median);
+        for (int layout = 0; layout < layout_count; ++layout)
+            fprintf(out, " %.1f | %.1f | %.3f | %.3f |", set.variants[launcher].time[layout].median,
+                set.variants[design_floor].time[layout].median, ratio(set, layout, launcher, design_floor),
+                ratio(set, layout, launcher_copy, launcher));
+        fprintf(out, "\n");
     }
     fprintf(out, "\n");
 }
@@ -141,51 +165,64 @@ void write_size(FILE* out, long size)
 
 void write_sizes(FILE* out, Figures const& figures)
 {
-    fprintf(out, "## Stripped sizes\n\n| Program | x86_64 | aarch64 |\n|---|--:|--:|\n");
+    fprintf(out, "## Stripped sizes\n\n| Program |");
+    for (int a = 0; a < figures.architecture_count; ++a)
+        fprintf(out, " %s |", figures.architectures[a].name);
+    fprintf(out, "\n|---|");
+    for (int a = 0; a < figures.architecture_count; ++a)
+        fprintf(out, "--:|");
+    fprintf(out, "\n");
     for (int v = 0; v < variant_count; ++v) {
+        if (v == launcher_copy)
+            continue;
         fprintf(out, "| %s%s |", figures.variants[v].name, v >= shell_readlink ? " (script)" : "");
-        write_size(out, figures.sizes.x86_64[v]);
-        write_size(out, figures.sizes.aarch64[v]);
+        for (int a = 0; a < figures.architecture_count; ++a)
+            write_size(out, figures.architectures[a].sizes[v]);
         fprintf(out, "\n");
     }
     fprintf(out, "\n");
 }
 
-char const* size_verdict(long size, long goal)
-{
-    if (size < 0)
-        return "–";
-    return size <= goal ? "yes" : "no";
-}
-
 void write_goals(FILE* out, Figures const& figures)
 {
-    int worst = 0;
-    for (int s = 1; s < argument_set_count; ++s) {
-        if (ratio(figures.sets[s], launcher, design_floor) > ratio(figures.sets[worst], launcher, design_floor))
-            worst = s;
-    }
-    double worst_ratio = ratio(figures.sets[worst], launcher, design_floor);
-    SystemCalls const& calls = figures.sets[0].variants[launcher].calls;
-    long x86_64_size = figures.sizes.x86_64[launcher];
-    long aarch64_size = figures.sizes.aarch64[launcher];
-    char text[32];
-
     fprintf(out, "## Goals\n\n| Goal | Measured | Reached |\n|---|---|---|\n");
-    fprintf(out, "| rmdx adds ≤ %.2f × the design floor, every argument set | %.2f × at worst (%s) | %s |\n",
-        design_floor_ratio_goal, worst_ratio, figures.sets[worst].set->name,
-        worst_ratio <= design_floor_ratio_goal ? "yes" : "no");
+    for (int s = 0; s < argument_set_count; ++s) {
+        SetFigures const& set = figures.sets[s];
+        double worst = worst_ratio(set, launcher, design_floor);
+        fprintf(out, "| rmdx adds ≤ %.2f × the design floor, %s | A %.3f · B %.3f × | %s |\n",
+            design_floor_ratio_goal, set.set->name, ratio(set, same_length, launcher, design_floor),
+            ratio(set, longer_path, launcher, design_floor), worst <= design_floor_ratio_goal ? "yes" : "no");
+    }
+    SetFigures const& none = figures.sets[0];
+    SystemCalls const& calls = none.variants[launcher].calls;
     if (calls.state == SystemCalls::counted)
-        fprintf(out, "| %d system calls to the target's exec, 0 arguments | %d | %s |\n", system_call_goal,
+        fprintf(out, "| %d system calls to the target's exec, %s | %d | %s |\n", system_call_goal, none.set->name,
             calls.count, calls.count == system_call_goal ? "yes" : "no");
     else
-        fprintf(out, "| %d system calls to the target's exec, 0 arguments | not counted | – |\n", system_call_goal);
-    fprintf(out, "| stripped size ≤ %s B on x86_64 |", with_commas(x86_64_size_goal, text));
-    write_size(out, x86_64_size);
-    fprintf(out, " %s |\n", size_verdict(x86_64_size, x86_64_size_goal));
-    fprintf(out, "| stripped size ≤ %s B on aarch64 |", with_commas(aarch64_size_goal, text));
-    write_size(out, aarch64_size);
-    fprintf(out, " %s |\n\n", size_verdict(aarch64_size, aarch64_size_goal));
+        fprintf(out, "| %d system calls to the target's exec, %s | not counted | – |\n", system_call_goal,
+            none.set->name);
+    // A run's faults move by one or two with where the kernel puts the
+    // stack and the vDSO, so the goal takes the median over every round,
+    // not over the few runs under perf.
+    long launcher_faults = none.variants[launcher].waited_faults;
+    long floor_faults = none.variants[design_floor].waited_faults;
+    long added = launcher_faults - floor_faults;
+    fprintf(out,
+        "| no page faults added over the design floor, %s | rmdx %ld, design floor %ld (%+ld), median over the"
+        " %d rounds at wait4() | %s |\n",
+        none.set->name, launcher_faults, floor_faults, added, none.rounds, added <= 0 ? "yes" : "no");
+    for (int a = 0; a < figures.architecture_count; ++a) {
+        ArchitectureSizes const& architecture = figures.architectures[a];
+        if (strcmp(architecture.name, "aarch64") != 0)
+            continue;
+        char text[32];
+        long size = architecture.sizes[launcher];
+        fprintf(out, "| stripped size ≤ %s B on aarch64 |", with_commas(aarch64_size_goal, text));
+        write_size(out, size);
+        char const* verdict = size <= aarch64_size_goal ? "yes" : "no";
+        fprintf(out, " %s |\n", size < 0 ? "–" : verdict);
+    }
+    fprintf(out, "\n");
 }
 
 void write_notes(FILE* out, Figures const& figures)
@@ -197,17 +234,17 @@ void write_notes(FILE* out, Figures const& figures)
             fprintf(out, "- System calls of %s, %s: %s.\n", figures.variants[v].name, none.set->name,
                 none.variants[v].calls.names);
     }
-    fprintf(out, "- System calls are counted with `strace -f` over one run, from the variant's own exec up to the"
-                 " exec of the target, children included%s.\n",
+    fprintf(out, "- System calls are counted with `strace -f` over one run in layout A, from the variant's own exec"
+                 " up to the exec of the target, children included%s.\n",
         none.variants[launcher].calls.state == SystemCalls::strace_missing ? " (strace is not installed here)" : "");
     PageFaults::State faults = none.variants[direct_target].faults.state;
     if (faults == PageFaults::counted)
-        fprintf(out, "- Page faults: `perf stat -e page-faults`, median of %d runs, counted from the variant's"
-                     " exec to the end of the target, children included.\n",
+        fprintf(out, "- Page faults: `perf stat -e page-faults`, median of %d runs in layout A, counted from the"
+                     " variant's exec to the end of the target, children included.\n",
             page_fault_runs);
     else
         fprintf(out, "- Page faults: `perf stat -e page-faults` %s here; the figures are the kernel's minor and"
-                     " major faults at wait4(), median over the rounds.\n",
+                     " major faults at wait4(), median over the rounds in layout A.\n",
             faults == PageFaults::perf_missing ? "is not installed" : "cannot count them");
     fprintf(out, "- The benchmark checks that every run reaches the target and exits 0; it asserts nothing about"
                  " speed.\n");
@@ -220,7 +257,7 @@ void write_report(FILE* out, Figures const& figures)
     write_heading(out, figures);
     for (int s = 0; s < argument_set_count; ++s)
         write_set(out, figures, figures.sets[s]);
-    write_growth(out, figures);
+    write_comparison(out, figures);
     write_sizes(out, figures);
     write_goals(out, figures);
     write_notes(out, figures);

@@ -52,10 +52,10 @@ SystemCalls trace_system_calls(Variant const& variant, char const* target, Argum
     char* const* environment, char const* log_path)
 {
     SystemCalls calls = { SystemCalls::counted, 0, "" };
-    ArgumentVector arguments = build_arguments(set, option_count + 1);
+    ArgumentVector arguments = build_arguments(set, option_count + 1, 0);
     for (size_t i = 0; i < option_count; ++i)
         arguments.entries[i] = const_cast<char*>(i == log_option ? log_path : strace_options[i]);
-    arguments.entries[option_count] = const_cast<char*>(variant.path);
+    arguments.entries[option_count] = const_cast<char*>(variant.path[same_length]);
     int status = run_tool(arguments.entries, environment);
     release_arguments(arguments);
     // strace ends with the status of what it traced, which is 0 here; any
