@@ -35,34 +35,30 @@ bool holds_nul(ByteView bytes)
 
 ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
 {
-    // Layout: pointer array (entries + null), program string, entry 0.
-    size_t entry_count = add(arguments.count(), 1);
-    if (add(entry_count, 1) > SIZE_MAX / sizeof(char*))
-        out_of_memory();
-    size_t pointer_bytes = add(entry_count, 1) * sizeof(char*);
-    size_t string_bytes = add(add(program.size, 1), add(program.size, 1));
-    size_t total = add(pointer_bytes, string_bytes);
     // Only the program path can hold a zero byte: an argument is read up
     // to its terminating one, so a scan of it could find nothing.
     m_contains_nul = holds_nul(program);
 
-    m_block = m_inline;
-    if (total > inline_capacity)
-        m_block = static_cast<char*>(heap_allocate(total));
+    size_t string_bytes = add(add(program.size, 1), add(program.size, 1));
+    if (string_bytes > inline_capacity)
+        m_block = static_cast<char*>(heap_allocate(string_bytes));
+    m_program = m_block;
+    char* entry_0 = copy_with_zero(m_program, program);
+    copy_with_zero(entry_0, program);
 
-    m_pointers = reinterpret_cast<char**>(m_block);
-    char* at = m_block + pointer_bytes;
-    m_program = at;
-    at = copy_with_zero(at, program);
-    m_pointers[0] = at;
-    copy_with_zero(at, program);
-    for (size_t i = 0; i < arguments.count(); ++i)
-        m_pointers[i + 1] = arguments.entry(i);
-    m_pointers[entry_count] = nullptr;
+    m_pointers = arguments.received_vector();
+    if (m_pointers == nullptr)
+        m_pointers = m_own_pointers;
+    m_replaced_entry = m_pointers[0];
+    m_pointers[0] = entry_0;
+    m_pointers[arguments.count() + 1] = nullptr;
 }
 
 ExecVector::~ExecVector()
 {
+    // The received vector gets its own entry 0 back: nothing may be left
+    // pointing into bytes that go with this object.
+    m_pointers[0] = m_replaced_entry;
     if (m_block != m_inline)
         heap_release(m_block);
 }

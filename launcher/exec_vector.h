@@ -5,11 +5,13 @@
 
 // What the kernel receives for an exec: the program string and a pointer
 // array. Only the program string and entry 0 (a second copy of the
-// program path) are the vector's own bytes; every other entry points at
-// the argument string the process received, so an argument's bytes are
+// program path) are the vector's own bytes; every other entry is the
+// argument string the process received, so an argument's bytes are
 // copied once, by the kernel, however long they are. The pointer array
-// and the two copies sit in one block, inside the object for an ordinary
-// argument list and in a mapping of its own for a large one.
+// is the received vector's own, with entry 0 pointed at the copy: it
+// already holds each argument's pointer in its place and ends in a null,
+// and it lies on pages the kernel has written, so a list of any length
+// costs no memory and no page of its own.
 class ExecVector {
 public:
     ExecVector(ByteView program, ArgumentList const& arguments);
@@ -25,14 +27,17 @@ public:
     char* const* entries() const { return m_pointers; }
 
 private:
-    // Some hundred entries. A larger block would push the frames of the
-    // calls made while it lives onto a fresh page of stack, one page fault
-    // more on every run; a long list gets a mapping of its own instead.
-    static constexpr size_t inline_capacity = 1024;
+    // The two copies of an ordinary program path; a longer one gets a
+    // mapping of its own.
+    static constexpr size_t inline_capacity = 512;
 
-    char* m_block = nullptr;
+    char* m_block = m_inline;
     char* m_program = nullptr;
     char** m_pointers = nullptr;
+    char* m_replaced_entry = nullptr;
     bool m_contains_nul = false;
-    alignas(char*) char m_inline[inline_capacity];
+    // For a process started with no argument vector at all (argc 0): entry
+    // 0 and the null.
+    char* m_own_pointers[2] = {};
+    char m_inline[inline_capacity];
 };

@@ -327,7 +327,11 @@ Text run_case(Context& context, Case const& c)
     plan.extra_fd = openat(layout.root_fd, "extra", O_RDONLY | O_CLOEXEC);
     plan.cwd_fd = fcntl(layout.cwd_fd, F_DUPFD_CLOEXEC, 0);
     plan.exec_fd = layout.exec_fd;
-    plan.address_space_limit = c.address_space_limit;
+    // Limits are reckoned on 4 KiB pages. On larger ones each mapping and
+    // the stack round up further, the probe's own needs among them, and the
+    // limit grows with a margin of 32 pages' worth of that rounding.
+    if (c.address_space_limit > 0)
+        plan.address_space_limit = c.address_space_limit + 32L * (sysconf(_SC_PAGESIZE) - 4096);
     plan.filter = c.filter;
     plan.as_nobody = c.install != Install::plain;
     if (c.via == Via::chroot)

@@ -39,6 +39,11 @@
 #else
 #define FCNTL_CALL "fcntl"
 #endif
+#ifdef SYS_mmap2
+#define MMAP_CALL "mmap2"
+#else
+#define MMAP_CALL "mmap"
+#endif
 
 namespace {
 
@@ -108,6 +113,11 @@ Case const cases[] = {
     POLL_FALLS_BACK("EPERM", close_out),
     POLL_FALLS_BACK("EFAULT", close_in | close_err),
     { .name = "/dev/null cannot be opened for a closed 1: the reason, then SIGABRT, nothing runs", .lanes = lane_native, .setup = close_out, .inject = OPEN_CALL ":error=EACCES:when=1", .trace_shows = "\"/dev/null\", O_RDWR|= -1 EACCES (Permission denied) (INJECTED)", .end = End::fails, .signal = SIGABRT, .err = "rmdx: cannot open /dev/null: Permission denied (os error 13)\n" },
+
+    // Out of memory: a link text past the inline bytes of the path needs a
+    // mapping, the launcher's first. (The arguments need none: they are
+    // handed on where the kernel put them.)
+    { .name = "no memory for a long own path: the reason, then SIGABRT, nothing runs", .lanes = lane_native, .deep = 600, .inject = MMAP_CALL ":error=ENOMEM:when=1", .end = End::fails, .signal = SIGABRT, .err = "rmdx: out of memory\n" },
 
     // The hand-over's change of SIGPIPE.
     { .name = "rt_sigaction failing at the hand-over: its errno in the line", .lanes = lane_native, .inject = "rt_sigaction:error=EINVAL:when=2", .end = End::fails, .status = 1, .err = HAND_OVER_LINE("Invalid argument (os error 22)") },
