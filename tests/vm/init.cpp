@@ -10,20 +10,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/io.h> // ioperm() and outb() where the processor has ports
 #include <sys/mount.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#if defined(__x86_64__) || defined(__i386__)
-#include <sys/io.h>
-#endif
 
 namespace {
-
-#if defined(__x86_64__) || defined(__i386__)
-constexpr unsigned short debug_exit_port = 0xf4; // as run_vm.sh places the device
-#endif
 
 void say(char const* text)
 {
@@ -90,7 +84,9 @@ int run(char** command)
 // processor: Arm has semihosting, x86 qemu's isa-debug-exit port. Each
 // returns only when qemu was started without it; the power-off that
 // follows then leaves qemu's status at 0, and the console report alone
-// tells.
+// tells. No system call is involved, so no system call number can tell
+// the two apart: the choice is the instruction set's (a trap instruction
+// against port I/O), made here once.
 #if defined(__aarch64__) || defined(__arm__)
 // The semihosting call SYS_EXIT_EXTENDED with the reason
 // ADP_Stopped_ApplicationExit ends qemu with the given status. (On aarch64
@@ -122,6 +118,8 @@ void exit_emulator(unsigned long status)
 #endif
 }
 #elif defined(__x86_64__) || defined(__i386__)
+constexpr unsigned short debug_exit_port = 0xf4; // as run_vm.sh places the device
+
 // A value written to the isa-debug-exit port ends qemu with the status
 // (value << 1) | 1, which the host script turns back.
 void exit_emulator(unsigned long status)
