@@ -46,12 +46,13 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
     char* entry_0 = copy_with_zero(m_program, program);
     copy_with_zero(entry_0, program);
 
+    // The received vector ends in its null already, and so does the
+    // vector's own pair for a process that received none.
     m_pointers = arguments.received_vector();
     if (m_pointers == nullptr)
         m_pointers = m_own_pointers;
     m_replaced_entry = m_pointers[0];
     m_pointers[0] = entry_0;
-    m_pointers[arguments.count() + 1] = nullptr;
 }
 
 ExecVector::~ExecVector()
