@@ -322,6 +322,10 @@ Text run_case(Context& context, Case const& c)
         forwarded.push(generated_argument(i, c.generated_size));
 
     Spawn plan;
+    // A machine under full-system emulation runs many times slower than
+    // the host, the more so for a case that hands on 100,000 arguments.
+    if (context.lane == lane_vm)
+        plan.timeout_seconds = 120;
     plan.setup = c.setup;
     plan.stdin_path = join(layout.root, "stdin");
     plan.extra_fd = openat(layout.root_fd, "extra", O_RDONLY | O_CLOEXEC);
