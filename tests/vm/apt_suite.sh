@@ -40,13 +40,14 @@ apt_suite() {
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" "$apt_dir/preferences.d" ||
         lane_fail "cannot make the cache directory $apt_dir (set RMDX_TEST_CACHE to a writable directory)"
     [ -e "$apt_dir/status" ] || : >"$apt_dir/status"
-    # The cache belongs to root, not to apt's unprivileged _apt user.
+    # The cache belongs to root, not to apt's unprivileged _apt user. apt's
+    # binary caches are rebuilt from the lists when asked, so none is kept.
     apt_options="-o Dir::Etc::SourceList=$apt_dir/sources.list -o Dir::Etc::SourceParts=$apt_dir/parts \
 -o Dir::Etc::Preferences=$apt_dir/preferences -o Dir::Etc::PreferencesParts=$apt_dir/preferences.d \
 -o Dir::State::Lists=$apt_dir/lists -o Dir::State::status=$apt_dir/status -o Dir::Cache=$apt_dir/cache \
 -o APT::Architecture=$arch -o APT::Architectures=$arch -o Acquire::Languages=none \
 -o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false \
--o APT::Sandbox::User=root"
+-o APT::Sandbox::User=root -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache="
 
     sites=$(archive_sites)
     main_site=$(echo "$sites" | awk '$2 !~ /-/ { print $1; exit }')
@@ -54,6 +55,13 @@ apt_suite() {
     [ -n "$main_site" ] ||
         lane_fail "the machine's apt names no Debian archive ('apt-get indextargets' lists no Packages of a suite)"
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+
+    # One writer at a time: a kernel and strace of one suite and
+    # architecture may be fetched at once (ctest -j, two build trees, two
+    # checkouts), and apt does not wait for its own lock. The lock is held
+    # until the fetch that took it ends.
+    exec 8>"$apt_dir/.lock"
+    flock 8
     {
         echo "deb [signed-by=$keyring] $main_site $suite main"
         [ -z "$security_site" ] || echo "deb [signed-by=$keyring] $security_site $suite-security main"
@@ -65,11 +73,6 @@ apt_suite() {
         rm -f "$apt_dir/sources.list.new"
     fi
 
-    # One refresh at a time: a kernel and strace of one suite and
-    # architecture may be fetched at once, and apt does not wait for its
-    # own lock.
-    exec 8>"$apt_dir/.lock"
-    flock 8
     if ! fresh "$apt_dir/updated"; then
         # shellcheck disable=SC2086 # the options are words on purpose
         if timeout -k 5 240 apt-get $apt_options -q update >&2; then
