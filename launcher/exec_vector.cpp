@@ -39,7 +39,7 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
     // to its terminating one, so a scan of it could find nothing.
     m_contains_nul = holds_nul(program);
 
-    size_t string_bytes = add(add(program.size, 1), add(program.size, 1));
+    size_t const string_bytes = add(add(program.size, 1), add(program.size, 1));
     if (string_bytes > inline_capacity)
         m_block = static_cast<char*>(heap_allocate(string_bytes));
     m_program = m_block;

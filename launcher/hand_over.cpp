@@ -16,7 +16,7 @@
 
 IoError hand_over(NativePath const& program, ArgumentList const& arguments)
 {
-    ExecVector vector(program.view(), arguments);
+    ExecVector const vector(program.view(), arguments);
     if (vector.contains_nul())
         return IoError::from_message("nul byte found in provided data");
 

@@ -24,16 +24,16 @@ int launch(int argc, char** argv)
         print_diagnostic("rmdx: cannot resolve its own path\n");
         return failure_status;
     }
-    NativePath target = sibling_path(own_path.release_value().view(), target_name);
-    ArgumentList forwarded = ArgumentList::after_first(argc, argv);
+    NativePath const target = sibling_path(own_path.release_value().view(), target_name);
+    ArgumentList const forwarded = ArgumentList::after_first(argc, argv);
 
     // No test of the target beforehand: what the exec says is the report.
     // Two refusals come first, and no exec is attempted for them: a set-ID
     // run would hand its privileges to a file the caller can choose, and a
     // target that is this launcher would start it again without end.
-    IoError error = is_set_id_run()   ? IoError::from_message("the launcher is set-user-ID or set-group-ID")
-        : is_own_image(target.view()) ? IoError::from_message("it is this launcher itself")
-                                      : hand_over(target, forwarded);
+    IoError const error = is_set_id_run() ? IoError::from_message("the launcher is set-user-ID or set-group-ID")
+        : is_own_image(target.view())     ? IoError::from_message("it is this launcher itself")
+                                          : hand_over(target, forwarded);
 
     ByteBuffer line;
     line.append("rmdx: cannot run ");

@@ -11,7 +11,7 @@ Result<NativePath> resolve_own_path()
     // into a larger one. The kernel's own limit on link texts ends the loop.
     NativePath path;
     for (;;) {
-        ssize_t length = readlink("/proc/self/exe", path.data(), path.capacity());
+        ssize_t const length = readlink("/proc/self/exe", path.data(), path.capacity());
         // Not retried, not even after EINTR: any failure is the one report.
         if (length < 0)
             return IoError::from_errno(errno);

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Kind {
+enum class Kind : unsigned char {
     None,
     Root,
     CurrentDirectory,
@@ -57,7 +57,7 @@ Component last_component(ByteView path, size_t end)
 // goes, together with the separators and "." pieces before that name.
 size_t parent_length(ByteView path, size_t name_start)
 {
-    Component before = last_component(path, name_start);
+    Component const before = last_component(path, name_start);
     switch (before.kind) {
     case Kind::None:
         return 0;
@@ -85,7 +85,7 @@ NativePath sibling_path(ByteView path, ByteView name)
         return result;
     }
     size_t keep = path.size;
-    Component last = last_component(path, path.size);
+    Component const last = last_component(path, path.size);
     if (last.kind == Kind::Name)
         keep = parent_length(path, last.start);
     result.append(ByteView { path.data, keep });

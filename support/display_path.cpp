@@ -42,7 +42,7 @@ void append_display_text(ByteBuffer& text, ByteView bytes)
     auto const* in = reinterpret_cast<unsigned char const*>(bytes.data);
     size_t at = 0;
     while (at < bytes.size) {
-        size_t length = sequence_length(in[at]);
+        size_t const length = sequence_length(in[at]);
         if (length == 0) {
             text.append(replacement_character);
             ++at;
@@ -51,8 +51,8 @@ void append_display_text(ByteBuffer& text, ByteView bytes)
         // Count the bytes that meet the rules; stop at the first that does not.
         size_t good = 1;
         while (good < length && at + good < bytes.size) {
-            unsigned char byte = in[at + good];
-            bool fits = good == 1 ? second_byte_fits(in[at], byte) : (byte >= 0x80 && byte <= 0xBF);
+            unsigned char const byte = in[at + good];
+            bool const fits = good == 1 ? second_byte_fits(in[at], byte) : (byte >= 0x80 && byte <= 0xBF);
             if (!fits)
                 break;
             ++good;

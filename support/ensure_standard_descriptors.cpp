@@ -28,7 +28,7 @@ public:
     void fill()
     {
         if (m_null >= 0) {
-            int copy = dup(m_null);
+            int const copy = dup(m_null);
             if (copy >= 0)
                 return;
         }

@@ -15,7 +15,7 @@ void* heap_allocate(size_t size)
 {
     if (size > SIZE_MAX - header_size)
         out_of_memory();
-    size_t length = size + header_size;
+    size_t const length = size + header_size;
     void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
         out_of_memory();

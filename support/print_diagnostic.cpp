@@ -18,7 +18,7 @@ void write_ignoring_failures(ByteView bytes)
 {
     size_t done = 0;
     while (done < bytes.size) {
-        ssize_t written = write(STDERR_FILENO, bytes.data + done, bytes.size - done);
+        ssize_t const written = write(STDERR_FILENO, bytes.data + done, bytes.size - done);
         if (written > 0)
             done += static_cast<size_t>(written);
         else if (written < 0 && errno == EINTR)
@@ -47,14 +47,14 @@ void print_diagnostic(ByteView line)
 {
     size_t done = 0;
     while (done < line.size) {
-        ssize_t written = write(STDERR_FILENO, line.data + done, line.size - done);
+        ssize_t const written = write(STDERR_FILENO, line.data + done, line.size - done);
         if (written > 0) {
             done += static_cast<size_t>(written);
             continue;
         }
         if (written == 0)
             report_write_fault(IoError::from_message("failed to write whole buffer"));
-        int error = errno;
+        int const error = errno;
         if (error == EINTR)
             continue;
         // Descriptor 2 is not open for writing: the caller chose to have no

@@ -138,8 +138,7 @@ int main(int argc, char** argv)
         context.lane = lane_qemu;
         Text words(emulator);
         char* save = nullptr;
-        for (char* word = strtok_r(const_cast<char*>(words.data()), " \t", &save); word != nullptr;
-             word = strtok_r(nullptr, " \t", &save)) {
+        for (char* word = strtok_r(const_cast<char*>(words.data()), " \t", &save); word != nullptr; word = strtok_r(nullptr, " \t", &save)) {
             if (context.emulator.count() == 0)
                 context.emulator.push(find_program(word));
             else

@@ -94,6 +94,8 @@ int run(char** command)
 void exit_emulator(unsigned long status)
 {
     unsigned long block[2] = { 0x20026, status };
+    // clang-format 14 and 19 indent the operands of asm differently.
+    // clang-format off
 #if defined(__aarch64__)
     register unsigned long operation asm("x0") = 0x18;
     register unsigned long* parameters asm("x1") = block;
@@ -116,6 +118,7 @@ void exit_emulator(unsigned long status)
                  : "memory");
 #endif
 #endif
+    // clang-format on
 }
 #elif defined(__x86_64__) || defined(__i386__)
 constexpr unsigned short debug_exit_port = 0xf4; // as run_vm.sh places the device

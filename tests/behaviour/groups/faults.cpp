@@ -48,6 +48,8 @@
 namespace {
 
 #define MISSING_LINE HAND_OVER_LINE("No such file or directory (os error 2)")
+// clang-format 14 and 19 lay out a braced list in a macro differently.
+// clang-format off
 #define EXEC_FAILS(errno_name, description)                                                                 \
     {                                                                                                       \
         .name = "execve " errno_name, .lanes = lane_native, .inject = "execve:error=" errno_name ":when=1", \
@@ -64,6 +66,7 @@ namespace {
         .inject = POLL_CALL ":error=" errno_name ":when=1",                                                                               \
         .trace_shows = "(INJECTED)|" FCNTL_CALL "(0, F_GETFD)|" FCNTL_CALL "(1, F_GETFD)|" FCNTL_CALL "(2, F_GETFD)|execve(", .status = 0 \
     }
+// clang-format on
 
 Case const cases[] = {
     READLINK_FAILS("EACCES", ""),
