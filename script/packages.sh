@@ -74,7 +74,9 @@ g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
 # directories of strace's libraries), clang and its sanitizer runtimes for
 # the fuzzers, the lint tools, python3 for the differential check of the
 # display rule, and the Debian package tools for the sample packaging's
-# build and lintian check.
+# build (dpkg-buildpackage checks for build-essential) and lintian check.
+# The unversioned names follow each release's own clang (14 on Debian 12,
+# 19 on Debian 13).
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 cpio dpkg-dev \
-clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3 \
-debhelper lintian fakeroot"
+clang libclang-rt-dev clang-tidy cppcheck clang-format python3 \
+build-essential debhelper lintian fakeroot"

@@ -71,9 +71,15 @@ inside() { # PATH
     [ -f "$work/root$path" ] && echo "$work/root$path"
 }
 
-interpreter=$(readelf -lW "$work/tree/bin/strace" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
+# The loader goes where strace's header asks for it. Its package may hold
+# it under /usr instead (Debian 13's libc6 ships /usr/lib64/ld-linux-x86-64.so.2),
+# where a merged-/usr machine's /lib64 link leads; the initramfs has no
+# such link.
+headers=$(readelf -lW "$work/tree/bin/strace") || lane_fail "readelf cannot read strace ($suite $arch)"
+interpreter=$(printf '%s\n' "$headers" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
 [ -n "$interpreter" ] || lane_fail "strace ($suite $arch) names no program interpreter"
-loader=$(inside "$interpreter") || lane_fail "the loader $interpreter is in none of strace's packages"
+loader=$(inside "$interpreter" || inside "/usr$interpreter") ||
+    lane_fail "the loader $interpreter is in none of strace's packages (nor under /usr)"
 mkdir -p "$work/tree$(dirname "$interpreter")"
 cp "$loader" "$work/tree$interpreter"
 
@@ -87,7 +93,8 @@ pending="$work/tree/bin/strace"
 while [ -n "$pending" ]; do
     next=
     for file in $pending; do
-        for name in $(readelf -dW "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        dynamic=$(readelf -dW "$file") || lane_fail "readelf cannot read $(basename "$file") ($suite $arch)"
+        for name in $(printf '%s\n' "$dynamic" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
             [ ! -e "$work/tree$libdir/$name" ] || continue
             found=
             for dir in "/lib/$triplet" "/usr/lib/$triplet" /lib /usr/lib; do
