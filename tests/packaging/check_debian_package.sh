@@ -15,7 +15,7 @@ rm -rf "$work"
 mkdir -p "$work/src"
 work=$(cd "$work" && pwd)
 
-tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$work/src" -xf -
+sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$work/src"
 mv "$work/src/packaging/debian" "$work/src/debian"
 if ! (cd "$work/src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
     cat "$work/build.log"

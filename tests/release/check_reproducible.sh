@@ -21,7 +21,7 @@ work=$(cd "$work" && pwd)
 
 build_release() { # copy-dir
     mkdir -p "$1"
-    tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$1" -xf -
+    sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$1"
     for arch in $arches; do
         if ! { cmake -S "$1" --preset "$arch" -DBUILD_TESTING=OFF &&
             cmake --build "$1/build/$arch"; } >"$1.$arch.log" 2>&1; then
