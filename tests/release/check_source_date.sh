@@ -1,47 +1,71 @@
 #!/bin/sh
-# A release made where git cannot give the source date stops with git's
-# own words and says how to set SOURCE_DATE_EPOCH; with it set, the date
-# is taken from it.
+# The source date is the tree's own: a clone's last commit; the time that
+# `git archive` wrote into the tree; SOURCE_DATE_EPOCH. A tree that is none
+# of these, such as a copy lying inside another repository, stops with the
+# reason and the hint, rather than taking that repository's date.
 #
 #   check_source_date.sh SOURCE_DIR WORK_DIR
 set -eu
 
-source_dir=$(cd "${1:?usage: check_source_date.sh SOURCE_DIR WORK_DIR}" && pwd)
-work=${2:?usage: check_source_date.sh SOURCE_DIR WORK_DIR}
+usage="usage: check_source_date.sh SOURCE_DIR WORK_DIR"
+source_dir=$(cd "${1:?$usage}" && pwd)
+work=${2:?$usage}
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+copy="sh $(dirname "$0")/../copy_sources.sh"
 
-# A tree outside every repository: what `git archive` or a tarball gives.
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-cp -R "$source_dir/CMakeLists.txt" "$source_dir/cmake" "$tree/"
+# A repository of its own whose last commit is of 2020-09-13, and one of
+# 2001-02-03 that the other trees are put into.
+commit() { # DIR EPOCH
+    git -C "$1" init -q
+    git -C "$1" add -A
+    GIT_AUTHOR_DATE="@$2 +0000" GIT_COMMITTER_DATE="@$2 +0000" \
+        git -C "$1" -c user.name=rmdx -c user.email=rmdx@invalid commit -q -m sources
+}
+$copy "$source_dir" "$work/clone"
+commit "$work/clone" 1600000000
+mkdir -p "$work/foreign"
+echo packaging >"$work/foreign/README"
+commit "$work/foreign" 981158400
+mkdir "$work/foreign/archive" "$work/outside"
+git -C "$work/clone" archive HEAD | tar -C "$work/foreign/archive" -xf -
+$copy "$source_dir" "$work/foreign/copy"
+$copy "$source_dir" "$work/outside/copy"
 
 failures=0
-status=0
-env -u SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES="$tree" \
-    cmake -DBUILD_ROOT="$work/none" -DDIST="$work/dist" -P "$tree/cmake/release.cmake" >"$work/out" 2>&1 || status=$?
-if [ "$status" -eq 0 ]; then
-    echo "FAILED: the release went on without a source date"
+# Each case: name, tree, SOURCE_DATE_EPOCH ("-" for unset), what configure
+# must print (a date, or "stop" and a phrase of the reason).
+while read -r name tree epoch expected reason; do
+    status=0
+    if [ "$epoch" = - ]; then
+        env -u SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES="$work/outside" \
+            cmake -S "$work/$tree" -B "$work/$name.build" -DBUILD_TESTING=OFF >"$work/$name.out" 2>&1 || status=$?
+    else
+        SOURCE_DATE_EPOCH=$epoch GIT_CEILING_DIRECTORIES="$work/outside" \
+            cmake -S "$work/$tree" -B "$work/$name.build" -DBUILD_TESTING=OFF >"$work/$name.out" 2>&1 || status=$?
+    fi
+    # CMake wraps its messages: the reason is looked for in the joined words.
+    words=$(tr -s ' \n' '  ' <"$work/$name.out")
+    if [ "$expected" = stop ]; then
+        if [ "$status" -ne 0 ] && printf '%s' "$words" | grep -q "$reason" &&
+            printf '%s' "$words" | grep -q 'Set SOURCE_DATE_EPOCH' && ! grep -q 'sources of' "$work/$name.out"; then
+            echo "ok: $name: stops, saying '$reason' and naming SOURCE_DATE_EPOCH"
+            continue
+        fi
+    elif [ "$status" -eq 0 ] && grep -q "rmdx [0-9.]*, sources of $expected\$" "$work/$name.out"; then
+        echo "ok: $name: sources of $expected"
+        continue
+    fi
+    echo "FAILED: $name (status $status), expected $expected $reason:"
+    cat "$work/$name.out"
     failures=$((failures + 1))
-elif grep -q 'not a git repository' "$work/out" && grep -q 'Set SOURCE_DATE_EPOCH' "$work/out"; then
-    echo "ok: without git, the release stops with git's error and names SOURCE_DATE_EPOCH"
-else
-    echo "FAILED: the release stopped without git's error or the hint:"
-    cat "$work/out"
-    failures=$((failures + 1))
-fi
-
-# With the date set, the release gets past it to the missing build.
-status=0
-SOURCE_DATE_EPOCH=1700000000 GIT_CEILING_DIRECTORIES="$tree" \
-    cmake -DBUILD_ROOT="$work/none" -DDIST="$work/dist" -P "$tree/cmake/release.cmake" >"$work/out" 2>&1 || status=$?
-if [ "$status" -ne 0 ] && grep -q 'no build in' "$work/out" && ! grep -q 'cannot take the source date' "$work/out"; then
-    echo "ok: SOURCE_DATE_EPOCH stands in for git"
-else
-    echo "FAILED: with SOURCE_DATE_EPOCH set (status $status):"
-    cat "$work/out"
-    failures=$((failures + 1))
-fi
+done <<CASES
+clone clone - 2020-09-13
+archive_inside_another_repository foreign/archive - 2020-09-13
+copy_inside_another_repository foreign/copy - stop is not the top of a git work tree
+copy_outside_every_repository outside/copy - stop neither a git work tree nor a tree made by git archive
+environment_inside_another_repository foreign/copy 1700000000 2023-11-14
+CASES
 
 [ "$failures" -eq 0 ]
