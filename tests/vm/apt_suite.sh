@@ -39,15 +39,15 @@ apt_suite() {
     apt_dir="$cache/apt/$suite-$arch"
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" "$apt_dir/preferences.d" ||
         lane_fail "cannot make the cache directory $apt_dir (set RMDX_TEST_CACHE to a writable directory)"
-    [ -e "$apt_dir/status" ] || : >"$apt_dir/status"
     # The cache belongs to root, not to apt's unprivileged _apt user. apt's
-    # binary caches are rebuilt from the lists when asked, so none is kept.
+    # binary caches are rebuilt from the lists when asked, so none is kept,
+    # and the lists stay compressed as they came (a fifth of their size).
     apt_options="-o Dir::Etc::SourceList=$apt_dir/sources.list -o Dir::Etc::SourceParts=$apt_dir/parts \
 -o Dir::Etc::Preferences=$apt_dir/preferences -o Dir::Etc::PreferencesParts=$apt_dir/preferences.d \
 -o Dir::State::Lists=$apt_dir/lists -o Dir::State::status=$apt_dir/status -o Dir::Cache=$apt_dir/cache \
 -o APT::Architecture=$arch -o APT::Architectures=$arch -o Acquire::Languages=none \
 -o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false \
--o APT::Sandbox::User=root -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache="
+-o APT::Sandbox::User=root -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Acquire::GzipIndexes=true"
 
     sites=$(archive_sites)
     main_site=$(echo "$sites" | awk '$2 !~ /-/ { print $1; exit }')
@@ -62,6 +62,7 @@ apt_suite() {
     # until the fetch that took it ends.
     exec 8>"$apt_dir/.lock"
     flock 8
+    [ -e "$apt_dir/status" ] || : >"$apt_dir/status"
     {
         echo "deb [signed-by=$keyring] $main_site $suite main"
         [ -z "$security_site" ] || echo "deb [signed-by=$keyring] $security_site $suite-security main"

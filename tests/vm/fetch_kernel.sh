@@ -74,7 +74,9 @@ if [ ! -s "$image" ]; then
     [ -s "$work/vmlinuz" ] || lane_fail "the package $taken $version ($suite $arch) holds no boot/vmlinuz-*"
     mv "$work/vmlinuz" "$image"
 fi
-ln -sf "$(basename "$image")" "$link"
+# A boot that opens the link meanwhile finds the old image or the new one.
+ln -s "$(basename "$image")" "$work/link"
+mv -T "$work/link" "$link"
 echo "$taken $version" >"$link.taken"
 echo "vm lane: $suite $arch kernel: $taken $version" >&2
 echo "$link"

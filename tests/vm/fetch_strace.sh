@@ -10,7 +10,9 @@
 #
 # The tree holds bin/strace and each library under the path that the
 # loader searches, and nothing else: the packages are unpacked beside it,
-# and only the files that strace's ELF headers name are taken.
+# and only the files that strace's ELF headers name are taken. It is
+# replaced under the lock $RMDX_TEST_CACHE/strace/SUITE-ARCH/.lock, which a
+# reader of the tree holds shared while it copies.
 set -eu
 
 usage="usage: fetch_strace.sh ARCH [SUITE]"

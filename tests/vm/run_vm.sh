@@ -71,7 +71,8 @@ mkdir -p "$work"
 initramfs="$work/initramfs.cpio"
 log="$work/console.log"
 # shellcheck disable=SC2086 # the file list is split on purpose
-sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files || exit 1
+# The tree is read under its lock, shared, so that a refresh of it waits.
+(flock -s 9 && sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files) 9<"$(dirname "$tree")/.lock" || exit 1
 
 # Arguments after "--" on the kernel command line become init's arguments.
 started=$(date +%s)
