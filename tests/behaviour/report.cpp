@@ -129,8 +129,8 @@ void compare_descriptors(ExpectedDescriptors const& expected, ProbeReport const&
 {
     auto describe = [](Text& into, int fd, int access, int same, Text const& link, bool prefix, bool o_path) {
         into.add_number(fd).add("=").add(o_path ? "path" : access == O_RDONLY ? "r"
-                : access == O_WRONLY                                        ? "w"
-                                                                            : "rw");
+                : access == O_WRONLY                                          ? "w"
+                                                                              : "rw");
         if (same != fd)
             into.add("(same as ").add_number(same).add(")");
         into.add(":").add(shown(link)).add(prefix ? "*" : "").add(" ");
