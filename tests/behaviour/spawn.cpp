@@ -377,11 +377,13 @@ Outcome spawn(Spawn& plan)
         if (path_fd < 0) {
             outcome.setup_error = formatted("O_PATH descriptor: %s", strerror(errno));
             // Nothing has been forked: every descriptor made so far goes.
-            int const opened[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0], report_pipe[1], in_fd };
+            int const opened[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0], report_pipe[1], in_fd,
+                plan.extra_fd, plan.cwd_fd, plan.exec_fd };
             for (int fd : opened) {
                 if (fd >= 0)
                     close(fd);
             }
+            plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
             return outcome;
         }
     }
