@@ -26,6 +26,8 @@ Case const cases[] = {
     { .name = "set-user-ID root, run by uid 65534: refused, the target does not run", .install = Install::set_user_id_root, .end = End::fails, .status = 1, .err = REFUSED },
     { .name = "set-group-ID root, run by gid 65534: refused, the target does not run", .install = Install::set_group_id_root, .end = End::fails, .status = 1, .err = REFUSED },
     { .name = "set-user-ID uid 1, run by uid 65534: refused, the target does not run", .install = Install::set_user_id_other, .end = End::fails, .status = 1, .err = REFUSED },
+    // The check asks the file that runs, not whatever now bears its name.
+    { .name = "set-user-ID root, its name taken by a plain file before it runs: refused", .via = Via::replaced, .install = Install::set_user_id_root, .end = End::fails, .status = 1, .err = REFUSED },
     { .name = "file capabilities, run by uid 65534 (AT_SECURE, equal IDs): runs, the target has no capabilities", .install = Install::file_capabilities },
     { .name = "plain, run by root with only the effective uid 65534 (setpriv --euid): runs with uid 0, euid 65534", .install = Install::split_user_id },
     { .name = "plain, run by root with only the effective gid 65534, groups kept: runs with gid 0, egid 65534", .install = Install::split_group_id },
