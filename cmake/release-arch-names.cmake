@@ -29,3 +29,10 @@ function(rmdx_release_arch_names arch deb_var rpm_var)
     message(FATAL_ERROR "release: no Debian and rpm names for the architecture '${arch}' "
         "(cmake/release-arch-names.cmake)")
 endfunction()
+
+# On its own, for the tests: prints "DEBIAN RPM" for -DARCH=arch.
+#   cmake -DARCH=armhf -P cmake/release-arch-names.cmake
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    rmdx_release_arch_names("${ARCH}" deb rpm)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${deb} ${rpm}")
+endif()
