@@ -27,7 +27,7 @@ fail() {
 }
 
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-arches=$(cd "$dist" && ls -d */ | tr -d /)
+arches=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | sort)
 [ -n "$arches" ] || fail "no architecture in $dist"
 
 # The installed binary runs the ormadex beside it with the arguments.
@@ -46,8 +46,9 @@ run_installed() { # arch root
 check_installed() { # what arch root
     sum=$(sha256sum "$3/usr/bin/rmdx" | cut -d ' ' -f 1)
     listed=$(awk -v file="$2/rmdx" '$2 == file { print $1 }' "$dist/SHA256SUMS")
-    [ -n "$listed" ] && [ "$sum" = "$listed" ] ||
+    if [ -z "$listed" ] || [ "$sum" != "$listed" ]; then
         fail "$1: the installed /usr/bin/rmdx ($sum) is not $2/rmdx of SHA256SUMS ('$listed')"
+    fi
     output=$(run_installed "$2" "$3" 2>&1) || fail "$1: the installed rmdx failed: $output"
     [ "$output" = "ormadex got 2: one two words" ] || fail "$1: the installed rmdx gave: $output"
 }
@@ -56,7 +57,7 @@ check_installed() { # what arch root
 # file and libgcc's with the GCC Runtime Library Exception, and (except in
 # a .deb, whose systems all have /usr/share/common-licenses) the GPL-3.
 check_licences() { # what dir with-gpl
-    [ -f "$2/third-party/musl-dev.copyright" ] && cmp -s "$2/third-party/musl-dev.copyright" /usr/share/doc/musl-dev/copyright ||
+    cmp -s "$2/third-party/musl-dev.copyright" /usr/share/doc/musl-dev/copyright ||
         fail "$1: musl-dev's copyright file is missing or not the installed one"
     grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2"/third-party/libgcc-*.copyright ||
         fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
@@ -93,9 +94,10 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
         if dpkg --root="$root" --force-architecture --force-script-chrootless -i "$deb" >"$work/deb-$arch.log" 2>&1; then
             check_installed "$name" "$arch" "$root"
             check_licences "$name" "$root/usr/share/doc/rmdx" no
-            grep -q '^License: GPL-3+ with GCC-exception-3.1 exception$' "$root/usr/share/doc/rmdx/copyright" &&
-                grep -q '/usr/share/common-licenses/GPL-3' "$root/usr/share/doc/rmdx/copyright" ||
+            if ! grep -q '^License: GPL-3+ with GCC-exception-3.1 exception$' "$root/usr/share/doc/rmdx/copyright" ||
+                ! grep -q '/usr/share/common-licenses/GPL-3' "$root/usr/share/doc/rmdx/copyright"; then
                 fail "$name: the copyright file has no GPL-3+ with GCC-exception-3.1 licence"
+            fi
             zcat "$root/usr/share/man/man1/rmdx.1.gz" | grep -q '^\.TH RMDX 1' || fail "$name: no man page"
         else
             cat "$work/deb-$arch.log"

@@ -68,7 +68,7 @@ flip_byte() { # file: the middle byte, xor 1
     size=$(stat -c %s "$1")
     offset=$((size / 2))
     byte=$(od -An -tu1 -j "$offset" -N 1 "$1" | tr -d ' ')
-    printf "$(printf '\\%03o' $((byte ^ 1)))" | dd of="$1" bs=1 seek="$offset" conv=notrunc status=none
+    printf '%b' "\\0$(printf '%o' $((byte ^ 1)))" | dd of="$1" bs=1 seek="$offset" conv=notrunc status=none
 }
 files=$(cut -d ' ' -f 3 "$work/dist/SHA256SUMS")
 for file in $files; do
