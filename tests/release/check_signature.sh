@@ -58,7 +58,7 @@ verify() { # dist
     gpg --batch --status-fd 1 --verify "$1/SHA256SUMS.asc" "$1/SHA256SUMS" 2>/dev/null | grep -q "^\[GNUPG:\] VALIDSIG $fingerprint "
 }
 if verify "$work/dist" && (cd "$work/dist" && sha256sum --quiet -c SHA256SUMS); then
-    echo "ok: the signature verifies with the public key alone, and every listed file matches"
+    echo "ok: with the public key alone, gpg says '$(gpg --batch --verify "$work/dist/SHA256SUMS.asc" "$work/dist/SHA256SUMS" 2>&1 | grep -o 'Good signature.*')', and every listed file matches"
 else
     fail "the signed release does not verify"
 fi
@@ -81,10 +81,11 @@ for file in $files; do
         fail "sha256sum -c passes with a changed byte in $file"
     elif ! printf '%s\n' "$output" | grep -q -x -F "$file: FAILED"; then
         fail "sha256sum -c does not name $file: $output"
+    else
+        echo "ok: one byte changed in $file: sha256sum -c says '$(printf '%s\n' "$output" | grep -v ': OK$' | head -n 1)'"
     fi
     cp "$work/saved" "$work/dist/$file"
 done
-echo "ok: a changed byte in any of the $(echo "$files" | wc -l) listed files fails sha256sum -c"
 (cd "$work/dist" && sha256sum --quiet -c SHA256SUMS) || fail "the restored release no longer matches"
 
 # A changed SHA256SUMS (a sum swapped for that of a changed file) fails
@@ -94,7 +95,7 @@ flip_byte "$work/dist/SHA256SUMS"
 if verify "$work/dist"; then
     fail "gpg --verify passes with a changed SHA256SUMS"
 else
-    echo "ok: a changed byte in SHA256SUMS fails gpg --verify"
+    echo "ok: one byte changed in SHA256SUMS: gpg says '$(gpg --batch --verify "$work/dist/SHA256SUMS.asc" "$work/dist/SHA256SUMS" 2>&1 | grep -o 'BAD signature.*' || true)'"
 fi
 cp "$work/saved" "$work/dist/SHA256SUMS"
 
