@@ -38,6 +38,7 @@ run_installed() { # arch root
     x86_64 | i386) emulator= ;;
     aarch64) emulator=qemu-aarch64 ;;
     armhf | armel) emulator=qemu-arm ;;
+    ppc64el) emulator=qemu-ppc64le ;;
     *) emulator=qemu-$1 ;;
     esac
     $emulator "$2/usr/bin/rmdx" one 'two words'
