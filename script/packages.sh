@@ -62,8 +62,9 @@ apt_update() {
 }
 
 # What every build needs: the host toolchain, the static musl C library
-# for each architecture, and the cross compilers.
-build_packages="cmake make g++ binutils musl-dev \
+# for each architecture, the cross compilers, and rpm's rpmbuild for the
+# release's .rpm packages (dpkg-deb, for the .deb ones, is dpkg's).
+build_packages="cmake make g++ binutils musl-dev rpm \
 g++-aarch64-linux-gnu binutils-aarch64-linux-gnu musl-dev:arm64 \
 g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf musl-dev:armhf \
 g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
@@ -73,10 +74,11 @@ g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
 # checks (cpio packs a machine's initramfs, dpkg-dev names the multiarch
 # directories of strace's libraries), clang and its sanitizer runtimes for
 # the fuzzers, the lint tools, python3 for the differential check of the
-# display rule, and the Debian package tools for the sample packaging's
-# build (dpkg-buildpackage checks for build-essential) and lintian check.
-# The unversioned names follow each release's own clang (14 on Debian 12,
-# 19 on Debian 13).
+# display rule, the Debian package tools for the sample packaging's
+# build (dpkg-buildpackage checks for build-essential) and lintian check,
+# rpmlint for the release's rpm packages, and gnupg for the signed
+# checksums. The unversioned clang runtime follows each release's own
+# clang (14 on Debian 12, 19 on Debian 13).
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 cpio dpkg-dev \
 clang libclang-rt-dev clang-tidy cppcheck clang-format python3 \
-build-essential debhelper lintian fakeroot"
+build-essential debhelper lintian fakeroot rpmlint gnupg"
