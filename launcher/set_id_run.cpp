@@ -25,7 +25,7 @@ bool is_set_id_run()
     // none of the launcher's capabilities.
     if (getauxval(AT_SECURE) == 0)
         return false;
-    ExecIds ids;
+    ExecIds const ids;
     if (ids.uid == ids.euid && ids.gid == ids.egid)
         return false;
 
@@ -40,10 +40,10 @@ bool is_set_id_run()
     struct stat image;
     if (stat("/proc/self/exe", &image) != 0)
         return true;
-    bool user_bit = (image.st_mode & S_ISUID) && image.st_uid == ids.euid && ids.uid != ids.euid;
+    bool const user_bit = (image.st_mode & S_ISUID) && image.st_uid == ids.euid && ids.uid != ids.euid;
     // The kernel honours set-group-ID only beside the group's execute bit
     // (without it the bit marks mandatory locking).
-    bool group_bit = (image.st_mode & S_ISGID) && (image.st_mode & S_IXGRP) && image.st_gid == ids.egid
+    bool const group_bit = (image.st_mode & S_ISGID) && (image.st_mode & S_IXGRP) && image.st_gid == ids.egid
         && ids.gid != ids.egid;
     return user_bit || group_bit;
 }
