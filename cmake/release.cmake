@@ -3,13 +3,14 @@
 # dist/rmdx-<version>-<arch>.tar.gz, which holds under rmdx-<version>-<arch>/
 # what an install holds (bin/rmdx, share/man/man1/rmdx.1) and the licences
 # in share/doc/rmdx/: LICENSE, and for each library linked into the
-# binary the copyright file of the Debian package it came from, as
-# installed on the building machine. Then dist/SHA256SUMS over the bare
+# binary the copyright file of the Debian package it came from, as the
+# build tree's linked-libraries.txt names it. Then dist/SHA256SUMS over the bare
 # binaries and the tarballs.
 #
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] -P cmake/release.cmake
 #
-# Run after the presets aarch64, armhf, i386 and x86_64 are built.
+# Run after the preset of every architecture in cmake/architectures.txt
+# is built.
 # Relative paths are taken from the source tree.
 #
 # The bytes depend on nothing but the sources: the binaries carry no build
@@ -29,7 +30,9 @@ if(NOT DEFINED DIST)
 endif()
 get_filename_component(build_root "${BUILD_ROOT}" ABSOLUTE BASE_DIR "${source_dir}")
 get_filename_component(dist "${DIST}" ABSOLUTE BASE_DIR "${source_dir}")
-set(arches aarch64 armhf i386 x86_64)
+include("${source_dir}/cmake/architectures.cmake")
+rmdx_architectures(arches)
+list(SORT arches)
 
 file(STRINGS "${source_dir}/CMakeLists.txt" project_line REGEX "^project\\(rmdx VERSION ")
 if(NOT project_line MATCHES "VERSION ([0-9][0-9.]*)")
@@ -40,7 +43,7 @@ set(version "${CMAKE_MATCH_1}")
 include("${source_dir}/cmake/source-date.cmake")
 rmdx_source_date_epoch("${source_dir}" epoch)
 
-foreach(tool tar gzip dpkg-query)
+foreach(tool tar gzip)
     string(MAKE_C_IDENTIFIER "${tool}" tool_var)
     find_program(${tool_var}_program ${tool})
     if(NOT ${tool_var}_program)
@@ -79,17 +82,14 @@ foreach(arch IN LISTS arches)
     endif()
     file(STRINGS "${build}/linked-libraries.txt" libraries)
     foreach(library IN LISTS libraries)
-        execute_process(COMMAND "${dpkg_query_program}" -S "${library}"
-            OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE
-            ERROR_VARIABLE dpkg_error RESULT_VARIABLE status)
-        if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^:,]+)(:[^:,]+)?: ")
-            message(FATAL_ERROR "release: no Debian package holds ${library}, "
-                "so its licence cannot be shipped: ${dpkg_error}")
+        # PACKAGE VERSION COPYRIGHT_FILE LIBRARY_FILE, tab-separated.
+        if(NOT library MATCHES "^([^\t]+)\t([^\t]+)\t([^\t]+)\t([^\t]+)$")
+            message(FATAL_ERROR "release: ${build}/linked-libraries.txt: not PACKAGE, VERSION, COPYRIGHT_FILE, LIBRARY_FILE: ${library}")
         endif()
         set(package "${CMAKE_MATCH_1}")
-        set(copyright "/usr/share/doc/${package}/copyright")
+        set(copyright "${CMAKE_MATCH_3}")
         if(NOT EXISTS "${copyright}")
-            message(FATAL_ERROR "release: ${package} (which holds ${library}) has no ${copyright}")
+            message(FATAL_ERROR "release: ${package} (which holds ${CMAKE_MATCH_4}) has no ${copyright}")
         endif()
         # Read and written, not copied: the doc directory is often a link.
         file(READ "${copyright}" text)

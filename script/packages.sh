@@ -61,20 +61,27 @@ apt_update() {
     return "$status"
 }
 
-# What every build needs: the host toolchain, the static musl C library
-# for each architecture, and the cross compilers.
-build_packages="cmake make g++ binutils musl-dev \
-g++-aarch64-linux-gnu binutils-aarch64-linux-gnu musl-dev:arm64 \
-g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf musl-dev:armhf \
-g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
+. script/architectures.sh
+
+# What every build needs: the host toolchain and each architecture's cross
+# compiler. Each architecture's musl-dev is fetched by the build itself
+# (cmake/fetch_musl.sh); the machine's own is for the plain configure.
+build_packages="cmake make g++ binutils musl-dev"
+for arch in $(architectures); do
+    gnu=$(architecture "$arch" gnu)
+    [ "$gnu" = - ] || build_packages="$build_packages g++-$gnu binutils-$gnu"
+done
 
 # What the tests add: GoogleTest, strace for fault injection, util-linux
 # for unshare and flock, qemu for the test machines and the Arm smoke
-# checks (cpio packs a machine's initramfs, dpkg-dev names the multiarch
+# checks (qemu-system-misc holds s390x's and riscv64's, device-tree-compiler
+# edits the Raspberry Pi's device tree, cpio packs a machine's initramfs,
+# dpkg-dev names the multiarch
 # directories of strace's libraries), clang and its sanitizer runtimes for
 # the fuzzers, the lint tools, python3 for the differential check of the
 # display rule, and the Debian package tools for the sample packaging's
 # build and lintian check.
-test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 cpio dpkg-dev \
+test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
+qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
 clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3 \
 debhelper lintian fakeroot"

@@ -11,7 +11,8 @@ set -eu
 
 source_dir=$(cd "${1:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}" && pwd)
 work=${2:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}
-arches="aarch64 armhf i386 x86_64"
+arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
+[ -n "$arches" ] || { echo "release check: no architecture in cmake/architectures.txt" >&2; exit 1; }
 SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1700000000)
 export SOURCE_DATE_EPOCH
 
@@ -68,8 +69,9 @@ for arch in $arches; do
         echo "$members"
         failures=$((failures + 1))
     elif ! tar -xzOf "$tarball" --wildcards '*/share/doc/rmdx/LICENSE' | cmp - "$source_dir/LICENSE" ||
-        ! tar -xzOf "$tarball" --wildcards '*/third-party/musl-dev.copyright' | cmp - /usr/share/doc/musl-dev/copyright; then
-        echo "FAILED: $arch tarball's licences differ from LICENSE and musl-dev's copyright file"
+        ! tar -xzOf "$tarball" --wildcards '*/third-party/musl-dev.copyright' |
+        cmp - "$(awk -F '\t' '$1 == "musl-dev" { print $3 }' "$work/one/build/$arch/linked-libraries.txt")"; then
+        echo "FAILED: $arch tarball's licences differ from LICENSE and the linked musl-dev's copyright file"
         failures=$((failures + 1))
     else
         echo "ok: $arch tarball holds bin/rmdx, the man page and the licences of rmdx, musl and libgcc"

@@ -22,13 +22,11 @@ usage="usage: fetch_kernel.sh SUITE ARCH METAPACKAGE"
 suite=${1:?$usage}
 arch=${2:?$usage}
 meta=${3:?$usage}
-. "$(dirname "$0")/apt_suite.sh"
+. "$(dirname "$0")/../../script/apt_suite.sh"
 
 kernels="$cache/kernels"
 link="$kernels/$suite-$arch-$meta.vmlinuz"
-mkdir -p "$kernels" || lane_fail "cannot make the cache directory $kernels (set RMDX_TEST_CACHE)"
-exec 9>"$kernels/.$suite-$arch-$meta.lock"
-flock 9
+hold_entry "$kernels" ".$suite-$arch-$meta.lock"
 
 if fresh "$link.taken" && [ -s "$link" ]; then
     echo "vm lane: $suite $arch kernel: $(cat "$link.taken") (cached)" >&2

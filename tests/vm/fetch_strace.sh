@@ -17,13 +17,11 @@ usage="usage: fetch_strace.sh ARCH [SUITE]"
 arch=${1:?$usage}
 suite=${2:-$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)}
 [ -n "$suite" ] || { echo "vm lane: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
-. "$(dirname "$0")/apt_suite.sh"
+. "$(dirname "$0")/../../script/apt_suite.sh"
 
 base="$cache/strace/$suite-$arch"
 tree="$base/tree"
-mkdir -p "$base" || lane_fail "cannot make the cache directory $base (set RMDX_TEST_CACHE)"
-exec 9>"$base/.lock"
-flock 9
+hold_entry "$base"
 
 if fresh "$base/taken" && [ -x "$tree/bin/strace" ]; then
     echo "vm lane: $suite $arch strace: $(cat "$base/taken") (cached)" >&2
