@@ -8,7 +8,7 @@
 #                               gnu, align, user, system, machine, console
 #                               or report
 
-architecture_table=cmake/architectures.txt
+architecture_table=${architecture_table:-cmake/architectures.txt}
 
 architectures() {
     awk '$1 == "arch" { print $2 }' "$architecture_table"

@@ -4,18 +4,23 @@
 # apt_suite.sh), ready to be laid over a test machine's root, and prints
 # the tree's path:
 #
-#   fetch_strace.sh ARCH [SUITE]
+#   fetch_strace.sh ARCH [SUITE [RECORD]]
 #
-# SUITE defaults to the machine's own (VERSION_CODENAME in /etc/os-release).
+# SUITE defaults to the machine's own (VERSION_CODENAME in /etc/os-release,
+# also when given as "-"). With RECORD, the tree's path is also written
+# there, for the test machine to take what was fetched without asking
+# again.
 #
 # The tree holds bin/strace and each library under the path that the
 # loader searches, and nothing else: the packages are unpacked beside it,
 # and only the files that strace's ELF headers name are taken.
 set -eu
 
-usage="usage: fetch_strace.sh ARCH [SUITE]"
+usage="usage: fetch_strace.sh ARCH [SUITE [RECORD]]"
 arch=${1:?$usage}
-suite=${2:-$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)}
+suite=${2:--}
+[ "$suite" != - ] || suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
+record=${3:-}
 [ -n "$suite" ] || { echo "vm lane: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
 . "$(dirname "$0")/../../script/apt_suite.sh"
 
@@ -25,6 +30,7 @@ hold_entry "$base"
 
 if fresh "$base/taken" && [ -x "$tree/bin/strace" ]; then
     echo "vm lane: $suite $arch strace: $(cat "$base/taken") (cached)" >&2
+    [ -z "$record" ] || echo "$tree" >"$record" || lane_fail "cannot write $record"
     echo "$tree"
     exit 0
 fi
@@ -71,7 +77,9 @@ inside() { # PATH
 
 interpreter=$(readelf -lW "$work/tree/bin/strace" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
 [ -n "$interpreter" ] || lane_fail "strace ($suite $arch) names no program interpreter"
-loader=$(inside "$interpreter") || lane_fail "the loader $interpreter is in none of strace's packages"
+# Packages of a merged /usr (trixie on) hold the loader under /usr only.
+loader=$(inside "$interpreter" || inside "/usr$interpreter") ||
+    lane_fail "the loader $interpreter is in none of strace's packages"
 mkdir -p "$work/tree$(dirname "$interpreter")"
 cp "$loader" "$work/tree$interpreter"
 
@@ -104,4 +112,5 @@ rm -rf "$tree"
 mv "$work/tree" "$tree"
 echo "strace $version" >"$base/taken"
 echo "vm lane: $suite $arch strace: strace $version" >&2
+[ -z "$record" ] || echo "$tree" >"$record" || lane_fail "cannot write $record"
 echo "$tree"
