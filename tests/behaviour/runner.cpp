@@ -244,13 +244,24 @@ void fill_to_e2big(Layout const& layout, TextList& argv, TextList const& env)
     }
 }
 
+// The probe lists signals in number order, and the numbers are the
+// architecture's (SIGUSR1 is 10, but 16 on MIPS, after SIGPIPE's 13).
 Text signal_line(char const* key, unsigned setup, unsigned first_bit, int first, unsigned second_bit, int second)
 {
-    Text line(key);
+    int listed[2] = {};
+    int count = 0;
     if (setup & first_bit)
-        line.add(" ").add_number(first);
+        listed[count++] = first;
     if (setup & second_bit)
-        line.add(" ").add_number(second);
+        listed[count++] = second;
+    if (count == 2 && listed[0] > listed[1]) {
+        int larger = listed[0];
+        listed[0] = listed[1];
+        listed[1] = larger;
+    }
+    Text line(key);
+    for (int i = 0; i < count; ++i)
+        line.add(" ").add_number(listed[i]);
     return line;
 }
 

@@ -13,6 +13,7 @@
 #include "tests/behaviour/case.h"
 #include "tests/behaviour/lines.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/syscall.h>
 
@@ -53,6 +54,17 @@ namespace {
         .name = "execve " errno_name, .lanes = lane_native, .inject = "execve:error=" errno_name ":when=1", \
         .end = End::fails, .status = 1, .err = HAND_OVER_LINE(description)                                  \
     }
+// An error by name, with the number the architecture's headers give it:
+// most are the same everywhere, but MIPS numbers ELOOP 90 and
+// ENAMETOOLONG 78, not 40 and 36.
+#define DECIMAL(number) #number
+#define ERROR_NUMBER(name) DECIMAL(name)
+#define EXEC_FAILS_WITH(name, text) EXEC_FAILS(#name, text " (os error " ERROR_NUMBER(name) ")")
+// A number no error of the architecture has (all end at EHWPOISON: 133,
+// or 168 on MIPS, whose EDQUOT is 1133), so the C library has no text for
+// it. 132 would not do: it is ENOBUFS on MIPS.
+#define UNNAMED_ERROR 200
+static_assert(UNNAMED_ERROR > EHWPOISON && UNNAMED_ERROR != EDQUOT, "UNNAMED_ERROR names an error here");
 #define READLINK_FAILS(errno_name, why)                                                                              \
     {                                                                                                                \
         .name = "readlink " errno_name ": own-path line" why, .lanes = lane_native,                                  \
@@ -71,17 +83,17 @@ Case const cases[] = {
     READLINK_FAILS("EINTR", " (not retried)"),
 
     // The target exists; only the injected error keeps it from running.
-    EXEC_FAILS("ENOENT", "No such file or directory (os error 2)"),
-    EXEC_FAILS("EACCES", "Permission denied (os error 13)"),
-    EXEC_FAILS("ENOEXEC", "Exec format error (os error 8)"),
-    EXEC_FAILS("ENOTDIR", "Not a directory (os error 20)"),
-    EXEC_FAILS("ELOOP", "Symbolic link loop (os error 40)"),
-    EXEC_FAILS("ENAMETOOLONG", "Filename too long (os error 36)"),
-    EXEC_FAILS("E2BIG", "Argument list too long (os error 7)"),
-    EXEC_FAILS("ETXTBSY", "Text file busy (os error 26)"),
-    EXEC_FAILS("ENOMEM", "Out of memory (os error 12)"),
+    EXEC_FAILS_WITH(ENOENT, "No such file or directory"),
+    EXEC_FAILS_WITH(EACCES, "Permission denied"),
+    EXEC_FAILS_WITH(ENOEXEC, "Exec format error"),
+    EXEC_FAILS_WITH(ENOTDIR, "Not a directory"),
+    EXEC_FAILS_WITH(ELOOP, "Symbolic link loop"),
+    EXEC_FAILS_WITH(ENAMETOOLONG, "Filename too long"),
+    EXEC_FAILS_WITH(E2BIG, "Argument list too long"),
+    EXEC_FAILS_WITH(ETXTBSY, "Text file busy"),
+    EXEC_FAILS_WITH(ENOMEM, "Out of memory"),
     EXEC_FAILS("80", "No error information (os error 80)"),
-    EXEC_FAILS("132", "No error information (os error 132)"),
+    EXEC_FAILS(ERROR_NUMBER(UNNAMED_ERROR), "No error information (os error " ERROR_NUMBER(UNNAMED_ERROR) ")"),
     EXEC_FAILS("4095", "No error information (os error 4095)"),
 
     // Writing the hand-over line for a missing target.
