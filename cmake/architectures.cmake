@@ -5,7 +5,9 @@
 #                                    PREFIX_gnu, PREFIX_align, PREFIX_user,
 #                                    PREFIX_system, PREFIX_machine,
 #                                    PREFIX_console, PREFIX_report
-#   rmdx_kernels(NAME OUT)           OUT: "SUITE PACKAGE CPU MACHINE" per test machine
+#   rmdx_kernels(NAME OUT)           OUT: "SUITE PACKAGE CPU MACHINE [TREE]" per test machine
+#   rmdx_emulator(NAME OUT)          OUT: "MAJOR SUITE PACKAGE..." when NAME's
+#                                    machines need a newer qemu, else empty
 #   rmdx_architecture_of(MACHINE OUT) the name for a machine as uname -m,
 #                                    dpkg or CMAKE_SYSTEM_PROCESSOR spell it
 
@@ -69,6 +71,17 @@ function(rmdx_kernels name out_var)
         endif()
     endforeach()
     set(${out_var} "${kernels}" PARENT_SCOPE)
+endfunction()
+
+function(rmdx_emulator name out_var)
+    rmdx_table_rows(emulator rows)
+    set(emulator "")
+    foreach(row IN LISTS rows)
+        if(row MATCHES "^${name} (.*)$")
+            set(emulator "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    set(${out_var} "${emulator}" PARENT_SCOPE)
 endfunction()
 
 # A name of the table or a Debian architecture is taken as it is; of the

@@ -78,7 +78,11 @@ apt_suite() {
     flock 8
     {
         echo "deb [signed-by=$keyring] $main_site $suite main"
-        [ -z "$security_site" ] || echo "deb [signed-by=$keyring] $security_site $suite-security main"
+        # Backports have no security suite of their own.
+        case "$suite" in
+        *-backports) ;;
+        *) [ -z "$security_site" ] || echo "deb [signed-by=$keyring] $security_site $suite-security main" ;;
+        esac
     } >"$apt_dir/sources.list.new"
     if ! cmp -s "$apt_dir/sources.list.new" "$apt_dir/sources.list"; then
         mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"

@@ -354,10 +354,13 @@ Outcome spawn(Spawn& plan)
     char* const* argv = plan.argv.pointers();
     char* const* env = plan.env.pointers();
 
-    // A fork into a new PID namespace: the child is its process 1. (clone's
-    // other arguments are all zero, where their order differs by
-    // architecture; fork() itself is this call with no namespace flag.)
-    pid_t pid = (plan.setup & pid_namespace) ? static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, 0, 0, 0, 0))
+    // A fork into a new PID namespace: the child is its process 1. clone3,
+    // not clone, whose arguments come in another order on some
+    // architectures (s390x takes the stack first): its first words, in the
+    // kernel's order, are flags, pidfd, child_tid, parent_tid and
+    // exit_signal, and a zero stack means the parent's, as with fork().
+    uint64_t clone_args[8] = { CLONE_NEWPID, 0, 0, 0, SIGCHLD, 0, 0, 0 };
+    pid_t pid = (plan.setup & pid_namespace) ? static_cast<pid_t>(syscall(SYS_clone3, clone_args, sizeof clone_args))
                                              : fork();
     if (pid == 0)
         run_child(plan, in_fd, out_write, err_fd, report_pipe[1], argv, env);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Boots a test machine once and runs one test command in it.
 #
-#   run_vm.sh ARCH CPU KERNEL_RECORD STRACE_RECORD WORK_DIR SECONDS INIT FILE... -- COMMAND...
+#   run_vm.sh ARCH CPU KERNEL_RECORD STRACE_RECORD QEMU_RECORD WORK_DIR SECONDS INIT FILE... -- COMMAND...
 #
 # ARCH is a name of cmake/architectures.txt, whose row gives the qemu
 # program, its machine, the console and how the guest's status comes back;
@@ -9,6 +9,8 @@
 # the files in which fetch_kernel.sh and fetch_strace.sh (the lane's CTest
 # fixtures) recorded the kernel image and the strace tree they fetched into
 # the test cache; a board's device tree lies beside the image as IMAGE.dtb.
+# QEMU_RECORD is "-", or the file in which fetch_qemu.sh recorded the
+# newer qemu it unpacked ("-" in it: the machine's own will do).
 # INIT and the FILEs, which land in /lane, make the initramfs with strace
 # and its libraries. The command runs as root under INIT, with its output
 # on the serial console, copied to the terminal and to WORK_DIR/console.log.
@@ -22,16 +24,17 @@
 # bounded by SECONDS.
 set -u
 
-usage="usage: run_vm.sh ARCH CPU KERNEL_RECORD STRACE_RECORD WORK_DIR SECONDS INIT FILE... -- COMMAND..."
-[ $# -ge 9 ] || { echo "$usage" >&2; exit 2; }
+usage="usage: run_vm.sh ARCH CPU KERNEL_RECORD STRACE_RECORD QEMU_RECORD WORK_DIR SECONDS INIT FILE... -- COMMAND..."
+[ $# -ge 10 ] || { echo "$usage" >&2; exit 2; }
 arch=$1
 cpu=$2
 kernel_record=$3
 strace_record=$4
-work=$5
-seconds=$6
-init=$7
-shift 7
+qemu_record=$5
+work=$6
+seconds=$7
+init=$8
+shift 8
 files=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     files="$files $1"
@@ -52,6 +55,20 @@ kernel=$(cat "$kernel_record" 2>/dev/null) && [ -s "$kernel" ] ||
     { echo "vm lane: no kernel recorded in $kernel_record (the fixture vm.kernel.* fetches it)" >&2; exit 1; }
 tree=$(cat "$strace_record" 2>/dev/null) && [ -x "$tree/bin/strace" ] ||
     { echo "vm lane: no strace tree recorded in $strace_record (the fixture vm.strace fetches it)" >&2; exit 1; }
+options=""
+qemu_root=-
+if [ "$qemu_record" != - ]; then
+    qemu_root=$(cat "$qemu_record" 2>/dev/null) ||
+        { echo "vm lane: no qemu recorded in $qemu_record (the fixture vm.qemu fetches it)" >&2; exit 1; }
+fi
+if [ "$qemu_root" != - ]; then
+    # The unpacked build loads its own modules and firmware, never the
+    # machine's older ones ("Only modules from the same build can be loaded").
+    QEMU_MODULE_DIR=$(dirname "$(find "$qemu_root/usr/lib" -name 'hw-*.so' | head -n 1)")
+    export QEMU_MODULE_DIR
+    qemu="$qemu_root/usr/bin/$qemu"
+    options="-L $qemu_root/usr/share/qemu"
+fi
 command -v "$qemu" >/dev/null ||
     { echo "vm lane: $qemu not found (script/packages.sh names its Debian package)" >&2; exit 1; }
 command -v cpio >/dev/null ||
@@ -63,7 +80,13 @@ log="$work/console.log"
 # shellcheck disable=SC2086 # the file list is split on purpose
 sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files || exit 1
 
-options="-machine $machine"
+case "$machine" in
+pseries)
+    # TCG has none of the speculation mitigations a POWER9 offers; saying
+    # so keeps qemu from refusing to start.
+    machine="$machine,cap-cfpc=broken,cap-sbbc=broken,cap-ibs=broken,cap-ccf-assist=off" ;;
+esac
+options="$options -machine $machine"
 panic=-1
 case "$report" in
 semihosting)
@@ -79,12 +102,6 @@ panic)
     # ends with status 1.
     options="$options -action panic=exit-failure"
     panic=0 ;;
-esac
-case "$machine" in
-pseries)
-    # TCG has none of the speculation mitigations a POWER9 offers; saying
-    # so keeps qemu from refusing to start.
-    options="-machine pseries,cap-cfpc=broken,cap-sbbc=broken,cap-ibs=broken,cap-ccf-assist=off ${options#-machine pseries}" ;;
 esac
 if [ -e "$kernel.dtb" ]; then
     # The Raspberry Pi's watchdog driver oopses on qemu's model of the
