@@ -7,6 +7,8 @@
 #
 #   fetch_musl.sh SUITE ARCH
 #
+# SUITE "-" is the machine's own (VERSION_CODENAME in /etc/os-release).
+#
 # The directory holds root/ (the package's files: usr/lib/<triplet>,
 # usr/include/<triplet>, usr/share/doc/musl-dev/copyright) and "taken",
 # the line "musl-dev VERSION". The cache is $RMDX_BUILD_CACHE (default
@@ -18,6 +20,8 @@ set -eu
 usage="usage: fetch_musl.sh SUITE ARCH"
 suite=${1:?$usage}
 arch=${2:?$usage}
+[ "$suite" != - ] || suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
+[ -n "$suite" ] || { echo "rmdx build: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
 cache=${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}
 fail_prefix="rmdx build"
 . "$(dirname "$0")/../script/apt_suite.sh"

@@ -37,6 +37,8 @@ if(NOT rmdx_row_user STREQUAL "-")
     set(CMAKE_CROSSCOMPILING_EMULATOR "${rmdx_row_user}")
 endif()
 
+# The checks CMake compiles read this file again, without the cache.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES RMDX_MUSL_SYSTEM)
 if(RMDX_MUSL_SYSTEM)
     set(RMDX_MUSL_ROOT "")
     set(RMDX_MUSL_PACKAGE "")
