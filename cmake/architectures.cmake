@@ -4,7 +4,7 @@
 #   rmdx_architecture(NAME PREFIX)   PREFIX_debian, PREFIX_musl, PREFIX_suite,
 #                                    PREFIX_gnu, PREFIX_align, PREFIX_user,
 #                                    PREFIX_system, PREFIX_machine,
-#                                    PREFIX_console, PREFIX_report
+#                                    PREFIX_console, PREFIX_report, PREFIX_rpm
 #   rmdx_kernels(NAME OUT)           OUT: "SUITE PACKAGE CPU MACHINE [TREE]" per test machine
 #   rmdx_emulator(NAME OUT)          OUT: "MAJOR SUITE PACKAGE..." when NAME's
 #                                    machines need a newer qemu, else empty
@@ -12,7 +12,7 @@
 #                                    dpkg or CMAKE_SYSTEM_PROCESSOR spell it
 
 set(RMDX_ARCHITECTURE_TABLE "${CMAKE_CURRENT_LIST_DIR}/architectures.txt")
-set(rmdx_architecture_columns debian musl suite gnu align user system machine console report)
+set(rmdx_architecture_columns debian musl suite gnu align user system machine console report rpm)
 
 function(rmdx_table_rows kind out_var)
     file(STRINGS "${RMDX_ARCHITECTURE_TABLE}" lines REGEX "^${kind} ")

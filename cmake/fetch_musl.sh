@@ -10,7 +10,8 @@
 # SUITE "-" is the machine's own (VERSION_CODENAME in /etc/os-release).
 #
 # The directory holds root/ (the package's files: usr/lib/<triplet>,
-# usr/include/<triplet>, usr/share/doc/musl-dev/copyright) and "taken",
+# usr/include/<triplet>, usr/share/doc/musl-dev/copyright), "control",
+# the package's control fields as dpkg-deb -f prints them, and "taken",
 # the line "musl-dev VERSION". The cache is $RMDX_BUILD_CACHE (default
 # /var/cache/rmdx-build). An entry, once fetched, is kept: the build needs
 # the network only the first time, and its bytes do not move with the
@@ -28,7 +29,7 @@ fail_prefix="rmdx build"
 
 base="$cache/musl/$suite-$arch"
 hold_entry "$base"
-if [ -s "$base/taken" ] && [ -d "$base/root/usr/lib" ]; then
+if [ -s "$base/taken" ] && [ -s "$base/control" ] && [ -d "$base/root/usr/lib" ]; then
     echo "$base"
     exit 0
 fi
@@ -46,6 +47,7 @@ dpkg-deb -x "$deb" "$work/root" || lane_fail "cannot unpack $(basename "$deb")"
 version=$(dpkg-deb -f "$deb" Version)
 rm -rf "$base/root"
 mv "$work/root" "$base/root"
+dpkg-deb -f "$deb" >"$base/control"
 echo "musl-dev $version" >"$base/taken"
 # The entry is kept for good, so the lists it came from are not.
 rm -rf "$apt_dir"

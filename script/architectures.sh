@@ -6,7 +6,7 @@
 #   architectures               every architecture's name, in table order
 #   architecture NAME COLUMN    one field of NAME's row: debian, musl, suite,
 #                               gnu, align, user, system, machine, console
-#                               or report
+#                               report or rpm
 
 architecture_table=${architecture_table:-cmake/architectures.txt}
 
@@ -18,7 +18,7 @@ architecture() { # NAME COLUMN
     case "$2" in
     debian) column=3 ;; musl) column=4 ;; suite) column=5 ;; gnu) column=6 ;;
     align) column=7 ;; user) column=8 ;; system) column=9 ;; machine) column=10 ;;
-    console) column=11 ;; report) column=12 ;;
+    console) column=11 ;; report) column=12 ;; rpm) column=13 ;;
     *) echo "architectures: no column $2" >&2; return 2 ;;
     esac
     value=$(awk -v name="$1" -v column="$column" '$1 == "arch" && $2 == name { print $column }' "$architecture_table")

@@ -63,10 +63,12 @@ apt_update() {
 
 . script/architectures.sh
 
-# What every build needs: the host toolchain and each architecture's cross
-# compiler. Each architecture's musl-dev is fetched by the build itself
-# (cmake/fetch_musl.sh); the machine's own is for the plain configure.
-build_packages="cmake make g++ binutils musl-dev"
+# What every build needs: the host toolchain, each architecture's cross
+# compiler, and rpm's rpmbuild for the release's .rpm packages (dpkg-deb,
+# for the .deb ones, is dpkg's). Each architecture's musl-dev is fetched by
+# the build itself (cmake/fetch_musl.sh); the machine's own is for the
+# plain configure.
+build_packages="cmake make g++ binutils musl-dev rpm"
 for arch in $(architectures); do
     gnu=$(architecture "$arch" gnu)
     [ "$gnu" = - ] || build_packages="$build_packages g++-$gnu binutils-$gnu"
@@ -79,9 +81,10 @@ done
 # dpkg-dev names the multiarch
 # directories of strace's libraries), clang and its sanitizer runtimes for
 # the fuzzers, the lint tools, python3 for the differential check of the
-# display rule, and the Debian package tools for the sample packaging's
-# build and lintian check.
+# display rule, the Debian package tools for the sample packaging's
+# build and lintian check, rpmlint for the release's rpm packages, and
+# gnupg for the signed checksums.
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
 qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
 clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3 \
-debhelper lintian fakeroot"
+debhelper lintian fakeroot rpmlint gnupg"

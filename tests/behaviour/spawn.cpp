@@ -127,7 +127,8 @@ void descriptor_path(int fd, char (&path)[32])
     path[at] = '\0';
 }
 
-[[noreturn]] void run_child(Spawn& plan, int in_fd, int out_fd, int err_fd, int report_fd, char* const* argv, char* const* env)
+[[noreturn]] void run_child(Spawn& plan, int in_fd, int out_fd, int err_fd, int path_fd, int report_fd, char* const* argv,
+    char* const* env)
 {
     check(setpgid(0, 0) == 0, report_fd, "setpgid");
     // Before any namespace change: a new mount namespace carries the
@@ -167,6 +168,10 @@ void descriptor_path(int fd, char (&path)[32])
     if (out_fd >= 0)
         check(dup2(out_fd, 1) == 1, report_fd, "dup2 1");
     check(dup2(err_fd, 2) == 2, report_fd, "dup2 2");
+    for (int fd = 0; fd < 3; ++fd) {
+        if (plan.setup & (path_in << fd))
+            check(dup2(path_fd, fd) == fd, report_fd, "dup2 of the O_PATH descriptor");
+    }
     if (plan.setup & (fd5 | fd5_cloexec))
         check(dup3(plan.extra_fd, extra_descriptor, (plan.setup & fd5_cloexec) ? O_CLOEXEC : 0) == extra_descriptor,
             report_fd, "dup3 5");
@@ -209,8 +214,22 @@ void descriptor_path(int fd, char (&path)[32])
         check(setgid(65534) == 0, report_fd, "setgid(65534)");
         check(setuid(65534) == 0, report_fd, "setuid(65534)");
     }
+    if (plan.effective_gid >= 0)
+        check(setresgid(static_cast<gid_t>(-1), static_cast<gid_t>(plan.effective_gid), static_cast<gid_t>(-1)) == 0,
+            report_fd, "setresgid(-1, N, -1)");
+    if (plan.effective_uid >= 0)
+        check(setresuid(static_cast<uid_t>(-1), static_cast<uid_t>(plan.effective_uid), static_cast<uid_t>(-1)) == 0,
+            report_fd, "setresuid(-1, N, -1)");
     if (plan.filter != Filter::none)
         install_filter(plan.filter, report_fd);
+    // Last: the steps above open descriptors of their own. The hard limit
+    // stays, so that the probe can raise the soft one again to report.
+    if (plan.setup & nofile_3) {
+        rlimit limit;
+        check(getrlimit(RLIMIT_NOFILE, &limit) == 0, report_fd, "getrlimit(RLIMIT_NOFILE)");
+        limit.rlim_cur = 3;
+        check(setrlimit(RLIMIT_NOFILE, &limit) == 0, report_fd, "setrlimit(RLIMIT_NOFILE)");
+    }
 
     static char* const empty_vector[] = { nullptr };
     char* const* vector = plan.no_vector ? empty_vector : argv;
@@ -348,6 +367,26 @@ Outcome spawn(Spawn& plan)
     err_fd = prepared(err_fd);
     report_pipe[1] = prepared(report_pipe[1]);
     int in_fd = prepared(open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC));
+    // The O_PATH standard descriptors name the directory of the case's
+    // standard input.
+    int path_fd = -1;
+    if (plan.setup & (path_in | path_out | path_err)) {
+        char const* slash = strrchr(plan.stdin_path.data(), '/');
+        Text dir(plan.stdin_path.data(), slash != nullptr ? static_cast<size_t>(slash - plan.stdin_path.data()) : 0);
+        path_fd = prepared(open(dir.data(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (path_fd < 0) {
+            outcome.setup_error = formatted("O_PATH descriptor: %s", strerror(errno));
+            // Nothing has been forked: every descriptor made so far goes.
+            int const opened[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0], report_pipe[1], in_fd,
+                plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+            for (int fd : opened) {
+                if (fd >= 0)
+                    close(fd);
+            }
+            plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
+            return outcome;
+        }
+    }
     plan.extra_fd = prepared(plan.extra_fd);
     plan.cwd_fd = prepared(plan.cwd_fd);
     plan.exec_fd = prepared(plan.exec_fd);
@@ -363,10 +402,10 @@ Outcome spawn(Spawn& plan)
     pid_t pid = (plan.setup & pid_namespace) ? static_cast<pid_t>(syscall(SYS_clone3, clone_args, sizeof clone_args))
                                              : fork();
     if (pid == 0)
-        run_child(plan, in_fd, out_write, err_fd, report_pipe[1], argv, env);
+        run_child(plan, in_fd, out_write, err_fd, path_fd, report_pipe[1], argv, env);
     int fork_error = errno;
     outcome.pid = pid;
-    int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+    int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, path_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
     for (int fd : parent_copies) {
         if (fd >= 0)
             close(fd);
