@@ -23,8 +23,11 @@ suite=${1:?$usage}
 arch=${2:?$usage}
 [ "$suite" != - ] || suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
 [ -n "$suite" ] || { echo "rmdx build: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
+# Both read by apt_suite.sh.
 cache=${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}
+# shellcheck disable=SC2034
 fail_prefix="rmdx build"
+# shellcheck source=script/apt_suite.sh
 . "$(dirname "$0")/../script/apt_suite.sh"
 
 base="$cache/musl/$suite-$arch"

@@ -61,6 +61,7 @@ apt_update() {
     return "$status"
 }
 
+# shellcheck source=script/architectures.sh
 . script/architectures.sh
 
 # What every build needs: the host toolchain, each architecture's cross

@@ -20,6 +20,7 @@ major=$2
 suite=$3
 record=$4
 shift 4
+# shellcheck source=script/apt_suite.sh
 . "$(dirname "$0")/../../script/apt_suite.sh"
 
 own=$(command -v "$program" 2>/dev/null || true)
@@ -49,8 +50,8 @@ else
         dpkg-deb -x "$deb" "$work/root" || lane_fail "cannot unpack $(basename "$deb")"
     done
     [ -x "$work/root/usr/bin/$program" ] || lane_fail "the packages $* ($suite) hold no usr/bin/$program"
-    missing=$(ldd "$work/root/usr/bin/$program" | sed -n 's/^[[:space:]]*\([^ ]*\) => not found$/\1/p')
-    [ -z "$missing" ] || lane_fail "$program of $suite needs libraries this machine lacks:" $missing
+    missing=$(ldd "$work/root/usr/bin/$program" | sed -n 's/^[[:space:]]*\([^ ]*\) => not found$/\1/p' | tr '\n' ' ')
+    [ -z "$missing" ] || lane_fail "$program of $suite needs libraries this machine lacks: $missing"
     rm -rf "$base/root"
     mv "$work/root" "$base/root"
     "$base/root/usr/bin/$program" --version | head -n 1 >"$base/taken"

@@ -44,17 +44,25 @@ done
 shift
 
 here=$(dirname "$0")
+# shellcheck disable=SC2034 # read by architectures.sh
 architecture_table="$here/../../cmake/architectures.txt"
+# shellcheck source=script/architectures.sh
 . "$here/../../script/architectures.sh"
 qemu=$(architecture "$arch" system) || exit 2
 machine=$(architecture "$arch" machine) || exit 2
 console=$(architecture "$arch" console) || exit 2
 report=$(architecture "$arch" report) || exit 2
 
-kernel=$(cat "$kernel_record" 2>/dev/null) && [ -s "$kernel" ] ||
-    { echo "vm lane: no kernel recorded in $kernel_record (the fixture vm.kernel.* fetches it)" >&2; exit 1; }
-tree=$(cat "$strace_record" 2>/dev/null) && [ -x "$tree/bin/strace" ] ||
-    { echo "vm lane: no strace tree recorded in $strace_record (the fixture vm.strace fetches it)" >&2; exit 1; }
+kernel=$(cat "$kernel_record" 2>/dev/null || true)
+if [ ! -s "$kernel" ]; then
+    echo "vm lane: no kernel recorded in $kernel_record (the fixture vm.kernel.* fetches it)" >&2
+    exit 1
+fi
+tree=$(cat "$strace_record" 2>/dev/null || true)
+if [ ! -x "$tree/bin/strace" ]; then
+    echo "vm lane: no strace tree recorded in $strace_record (the fixture vm.strace fetches it)" >&2
+    exit 1
+fi
 options=""
 qemu_root=-
 if [ "$qemu_record" != - ]; then
@@ -106,9 +114,11 @@ esac
 if [ -e "$kernel.dtb" ]; then
     # The Raspberry Pi's watchdog driver oopses on qemu's model of the
     # board: its node is switched off in a copy of the device tree.
-    cp "$kernel.dtb" "$work/board.dtb" &&
-        fdtput -t s "$work/board.dtb" /soc/watchdog@7e100000 status disabled ||
-        { echo "vm lane: cannot edit the device tree $kernel.dtb (fdtput, Debian package device-tree-compiler)" >&2; exit 1; }
+    if ! cp "$kernel.dtb" "$work/board.dtb" ||
+        ! fdtput -t s "$work/board.dtb" /soc/watchdog@7e100000 status disabled; then
+        echo "vm lane: cannot edit the device tree $kernel.dtb (fdtput, Debian package device-tree-compiler)" >&2
+        exit 1
+    fi
     options="$options -dtb $work/board.dtb"
 fi
 
