@@ -85,8 +85,11 @@ function(rmdx_emulator name out_var)
 endfunction()
 
 # A name of the table or a Debian architecture is taken as it is; of the
-# machine names uname -m gives, only those that say one architecture
-# (armv7l is armhf's and armel's alike, mips64 either endianness).
+# other machine names (uname -m's, CMake's), those that say one
+# architecture, and the 32-bit Arm ones as armhf, as a consumer's
+# CMAKE_SYSTEM_PROCESSOR says them on Debian's armhf (armv7l is armel's
+# too, so an armel consumer names RMDX_ARCH). mips64 is either byte order
+# and is refused.
 function(rmdx_architecture_of machine out_var)
     rmdx_table_rows(arch rows)
     foreach(row IN LISTS rows)
@@ -105,8 +108,6 @@ function(rmdx_architecture_of machine out_var)
     elseif(machine MATCHES "^(i486|i586|i686|x86)$")
         set(${out_var} i386 PARENT_SCOPE)
     elseif(machine MATCHES "^(armv7l|armv8l|armv7|arm)$")
-        # What a consumer's CMAKE_SYSTEM_PROCESSOR says on Debian's armhf;
-        # an armel consumer sets RMDX_ARCH.
         set(${out_var} armhf PARENT_SCOPE)
     elseif(machine MATCHES "^(ppc64le|powerpc64le)$")
         set(${out_var} ppc64el PARENT_SCOPE)
