@@ -24,7 +24,7 @@ struct Spawn {
     long stack_limit = 0;
     bool as_nobody = false; // uid and gid 65534, no supplementary groups
     Filter filter = Filter::none;
-    int timeout_seconds = 20;
+    int timeout_seconds = 0; // the context's case_seconds: a run without a bound is refused
 };
 
 struct Outcome {
@@ -35,7 +35,8 @@ struct Outcome {
     bool exited = false;
     int status = 0;
     int signal = 0;
-    bool timed_out = false;
+    bool timed_out = false; // killed at the deadline
+    bool output_capped = false; // killed for writing more than the driver keeps
     Text setup_error; // the child could not be set up or could not exec
 };
 
