@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Installs the Debian packages named as arguments when any of them is
 # missing. Names with ":arm64", ":armhf" or ":i386" bring that
 # architecture in first.
@@ -63,6 +64,7 @@ apt_update() {
 
 # What every build needs: the host toolchain, the static musl C library
 # for each architecture, and the cross compilers.
+# shellcheck disable=SC2034 # read by the scripts that source this one
 build_packages="cmake make g++ binutils musl-dev \
 g++-aarch64-linux-gnu binutils-aarch64-linux-gnu musl-dev:arm64 \
 g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf musl-dev:armhf \
@@ -72,9 +74,10 @@ g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
 # for unshare and flock, qemu for the test machines and the Arm smoke
 # checks (cpio packs a machine's initramfs, dpkg-dev names the multiarch
 # directories of strace's libraries), clang and its sanitizer runtimes for
-# the fuzzers, the lint tools, python3 for the differential check of the
-# display rule, and the Debian package tools for the sample packaging's
-# build and lintian check.
+# the fuzzers, the lint tools (shellcheck for the scripts), python3 for the
+# differential check of the display rule, and the Debian package tools for
+# the sample packaging's build and lintian check.
+# shellcheck disable=SC2034 # read by the scripts that source this one
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 cpio dpkg-dev \
-clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3 \
+clang libclang-rt-14-dev clang-tidy cppcheck clang-format shellcheck python3 \
 debhelper lintian fakeroot"

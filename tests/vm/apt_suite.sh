@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # A private apt for one Debian suite and architecture, inside the test
 # cache: its own sources, lists and status, so that kernels and tools of
 # other suites and architectures are fetched without touching the

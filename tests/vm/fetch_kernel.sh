@@ -22,6 +22,7 @@ usage="usage: fetch_kernel.sh SUITE ARCH METAPACKAGE"
 suite=${1:?$usage}
 arch=${2:?$usage}
 meta=${3:?$usage}
+# shellcheck source=apt_suite.sh
 . "$(dirname "$0")/apt_suite.sh"
 
 kernels="$cache/kernels"

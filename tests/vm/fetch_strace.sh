@@ -17,6 +17,7 @@ usage="usage: fetch_strace.sh ARCH [SUITE]"
 arch=${1:?$usage}
 suite=${2:-$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)}
 [ -n "$suite" ] || { echo "vm lane: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
+# shellcheck source=apt_suite.sh
 . "$(dirname "$0")/apt_suite.sh"
 
 base="$cache/strace/$suite-$arch"
