@@ -12,7 +12,15 @@ set -eu
 source_dir=$(cd "${1:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}" && pwd)
 work=${2:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}
 arches="aarch64 armhf i386 x86_64"
-SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1700000000)
+# The date the build itself would take (cmake/source-date.cmake): the
+# environment's, else the last commit's. The copies have no git history,
+# so it is handed to them; a tree without either stops here.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if ! SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct); then
+        echo "release check: no SOURCE_DATE_EPOCH and no git history in $source_dir" >&2
+        exit 1
+    fi
+fi
 export SOURCE_DATE_EPOCH
 
 rm -rf "$work"
@@ -37,9 +45,17 @@ build_release() { # copy-dir
     fi
 }
 
+# A build time that leaked into the bytes must differ between the two:
+# the second build starts in a later second than the first (four builds
+# take longer than that), and the check says so rather than assume it.
+first_start=$(date +%s)
 build_release "$work/one"
-sleep 1 # a build time that leaked into the bytes would differ
+second_start=$(date +%s)
 build_release "$work/second-source-tree"
+if [ "$second_start" -le "$first_start" ]; then
+    echo "release check: both builds started in second $first_start; a leaked build time would not show" >&2
+    exit 1
+fi
 
 failures=0
 for file in SHA256SUMS $(for arch in $arches; do echo "rmdx-*-$arch.tar.gz"; done); do
