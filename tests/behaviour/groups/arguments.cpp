@@ -29,10 +29,11 @@ Case const cases[] = {
     { .name = "entry 0 a bare name", .argv0 = Argv0::bare_name, .args = three_plain },
     { .name = "entry 0 a wrong path", .argv0 = Argv0::wrong_path, .args = three_plain },
     { .name = "entry 0 empty", .argv0 = Argv0::empty },
-    // Kernels from 5.18 on start a program exec'd with no vector with [""]
-    // instead; only the bullseye machines' 5.10 (the vm lane) hands the
-    // launcher argc 0 and so reaches its own two-slot vector.
-    { .name = "empty argument vector (argc 0 on kernels before 5.18, else [\"\"]): one entry, the target path", .argv0 = Argv0::no_vector },
+    // Every kernel the lanes boot starts a program exec'd with no vector
+    // with [""] instead (from 5.18 on; Debian's 5.10 took the change too,
+    // and warns "NULL argv: empty string added"), so here the launcher
+    // sees an empty entry 0. Its own path for argc 0 is the unit table's.
+    { .name = "empty argument vector (the kernel hands on [\"\"]): one entry, the target path", .argv0 = Argv0::no_vector },
     { .name = "entry 0 already the target path: no self-exec guard", .argv0 = Argv0::target_path },
 
     { .name = "environment entry for entry: empty values, no '=', duplicates, odd bytes", .setup = rich_env },
