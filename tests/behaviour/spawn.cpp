@@ -223,16 +223,23 @@ long now_ms()
     return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-void drain(int& fd, Text& into)
+// Reads what is there; at the end of the stream, or at a failed read, the
+// descriptor is closed. A failed read would lose output: it goes into
+// `problems`, which fails the case.
+void drain(int& fd, Text& into, Text& problems)
 {
     char buffer[65536];
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
         into.add(buffer, static_cast<size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-        close(fd);
-        fd = -1;
+        return;
     }
+    if (got < 0 && errno == EINTR)
+        return;
+    if (got < 0)
+        problems.add(formatted("read: %s; ", strerror(errno)));
+    close(fd);
+    fd = -1;
 }
 
 // A real short write: descriptor 2 is a unix stream socket whose send
@@ -360,6 +367,15 @@ Outcome spawn(Spawn& plan)
     int out_write = prepared(out_pipe[1]);
     err_fd = prepared(err_fd);
     report_pipe[1] = prepared(report_pipe[1]);
+    // Without its report pipe the child could not say why it failed. (The
+    // others, moved or not, fail in the child, which says so there.)
+    if (report_pipe[1] < 0) {
+        int error = errno;
+        int const moved[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0] };
+        close_open(moved, sizeof moved / sizeof moved[0]);
+        outcome.setup_error = formatted("report pipe: %s", strerror(error));
+        return outcome;
+    }
     int in_fd = prepared(open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC));
     plan.extra_fd = prepared(plan.extra_fd);
     plan.cwd_fd = prepared(plan.cwd_fd);
@@ -429,7 +445,7 @@ Outcome spawn(Spawn& plan)
         }
         for (int i = 0; i < count && ready > 0; ++i) {
             if (entries[i].revents != 0)
-                drain(fds[which[i]], *sinks[which[i]]);
+                drain(fds[which[i]], *sinks[which[i]], outcome.setup_error);
         }
     }
     close_open(fds, 3);
