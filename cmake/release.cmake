@@ -1,15 +1,21 @@
-# Makes the release from the static builds: for each architecture the
-# stripped binary in dist/<arch>/rmdx and the tarball
-# dist/rmdx-<version>-<arch>.tar.gz, which holds under rmdx-<version>-<arch>/
-# what an install holds (bin/rmdx, share/man/man1/rmdx.1) and the licences
-# in share/doc/rmdx/: LICENSE, and for each library linked into the
-# binary the copyright file of the Debian package it came from, as
-# installed on the building machine. Then dist/SHA256SUMS over the bare
-# binaries and the tarballs.
+# Makes the release from the static builds. For each architecture:
+#   dist/<arch>/rmdx                    the stripped binary
+#   dist/rmdx-<version>-<arch>.tar.gz   under rmdx-<version>-<arch>/ what an
+#       install holds (bin/rmdx, share/man/man1/rmdx.1) and the licences in
+#       share/doc/rmdx/: LICENSE, and in third-party/ for each library linked
+#       into the binary the copyright file of the Debian package it came
+#       from, as installed on the building machine, with the GPL-3 text
+#       libgcc's points to
+#   dist/rmdx_<version>_<debian-arch>.deb     (cmake/release-deb.cmake)
+#   dist/rmdx-<version>-1.<rpm-arch>.rpm      (cmake/release-rpm.cmake)
+#   dist/rmdx-<version>-<arch>.spdx.json      (cmake/release-sbom.cmake)
+# the packages holding the very binary of dist/<arch>/rmdx. Then
+# dist/SHA256SUMS over every one of those files. script/sign-release signs
+# it.
 #
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] -P cmake/release.cmake
 #
-# Run after the presets aarch64, armhf, i386 and x86_64 are built.
+# Run after the presets of every architecture in `arches` are built.
 # Relative paths are taken from the source tree.
 #
 # The bytes depend on nothing but the sources: the binaries carry no build
@@ -17,7 +23,8 @@
 # members, one fixed owner, normalised modes, every mtime at
 # SOURCE_DATE_EPOCH and a gzip header without name or time.
 # SOURCE_DATE_EPOCH is the environment's, or else the last commit's time;
-# in a tree git cannot read, set it to the time of the sources.
+# in a tree git cannot read, set it to the time of the sources (and
+# RMDX_SOURCE_COMMIT to its commit, for the bill of materials).
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -38,9 +45,16 @@ endif()
 set(version "${CMAKE_MATCH_1}")
 
 include("${source_dir}/cmake/source-date.cmake")
+include("${source_dir}/cmake/source-commit.cmake")
+include("${source_dir}/cmake/release-arch-names.cmake")
+include("${source_dir}/cmake/release-files.cmake")
+include("${source_dir}/cmake/release-licences.cmake")
+include("${source_dir}/cmake/release-deb.cmake")
+include("${source_dir}/cmake/release-rpm.cmake")
+include("${source_dir}/cmake/release-sbom.cmake")
 rmdx_source_date_epoch("${source_dir}" epoch)
 
-foreach(tool tar gzip dpkg-query)
+foreach(tool tar gzip dpkg-deb rpmbuild)
     string(MAKE_C_IDENTIFIER "${tool}" tool_var)
     find_program(${tool_var}_program ${tool})
     if(NOT ${tool_var}_program)
@@ -48,10 +62,6 @@ foreach(tool tar gzip dpkg-query)
     endif()
 endforeach()
 
-set(stage_root "${build_root}/release")
-file(REMOVE_RECURSE "${stage_root}")
-file(MAKE_DIRECTORY "${dist}")
-set(sums "")
 foreach(arch IN LISTS arches)
     set(build "${build_root}/${arch}")
     if(NOT EXISTS "${build}/rmdx" OR NOT EXISTS "${build}/cmake_install.cmake")
@@ -61,6 +71,22 @@ foreach(arch IN LISTS arches)
     if(unstripped)
         message(FATAL_ERROR "release: ${build} is configured with RMDX_STRIP=OFF; the release ships stripped binaries")
     endif()
+endforeach()
+rmdx_source_commit("${source_dir}" commit)
+
+set(stage_root "${build_root}/release")
+file(REMOVE_RECURSE "${stage_root}")
+# What an earlier release left would otherwise be listed with this one.
+file(GLOB stale "${dist}/*/rmdx" "${dist}/rmdx-*.tar.gz" "${dist}/rmdx_*.deb" "${dist}/rmdx-*.rpm"
+    "${dist}/rmdx-*.spdx.json" "${dist}/SHA256SUMS" "${dist}/SHA256SUMS.asc")
+if(stale)
+    file(REMOVE ${stale})
+endif()
+file(MAKE_DIRECTORY "${dist}")
+set(shipped "")
+foreach(arch IN LISTS arches)
+    set(build "${build_root}/${arch}")
+    rmdx_release_arch_names("${arch}" deb_arch rpm_arch)
     set(name "rmdx-${version}-${arch}")
     execute_process(
         COMMAND "${CMAKE_COMMAND}" --install "${build}" --prefix "${stage_root}/${name}"
@@ -71,35 +97,15 @@ foreach(arch IN LISTS arches)
 
     # The licences. The third parties' come from the package that holds
     # each library as linked, so they match the bytes in the binary.
+    rmdx_read_linked_libraries("${build}/linked-libraries.txt" libraries)
     set(doc "${stage_root}/${name}/share/doc/rmdx")
-    file(MAKE_DIRECTORY "${doc}/third-party")
+    file(MAKE_DIRECTORY "${doc}")
     file(COPY_FILE "${source_dir}/LICENSE" "${doc}/LICENSE")
-    if(NOT EXISTS "${build}/linked-libraries.txt")
-        message(FATAL_ERROR "release: ${build} lists no linked libraries; configure it again")
-    endif()
-    file(STRINGS "${build}/linked-libraries.txt" libraries)
-    foreach(library IN LISTS libraries)
-        execute_process(COMMAND "${dpkg_query_program}" -S "${library}"
-            OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE
-            ERROR_VARIABLE dpkg_error RESULT_VARIABLE status)
-        if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^:,]+)(:[^:,]+)?: ")
-            message(FATAL_ERROR "release: no Debian package holds ${library}, "
-                "so its licence cannot be shipped: ${dpkg_error}")
-        endif()
-        set(package "${CMAKE_MATCH_1}")
-        set(copyright "/usr/share/doc/${package}/copyright")
-        if(NOT EXISTS "${copyright}")
-            message(FATAL_ERROR "release: ${package} (which holds ${library}) has no ${copyright}")
-        endif()
-        # Read and written, not copied: the doc directory is often a link.
-        file(READ "${copyright}" text)
-        file(WRITE "${doc}/third-party/${package}.copyright" "${text}")
-    endforeach()
+    rmdx_stage_licences("${libraries}" "${doc}")
 
     file(MAKE_DIRECTORY "${dist}/${arch}")
     file(COPY_FILE "${stage_root}/${name}/bin/rmdx" "${dist}/${arch}/rmdx")
-    file(SHA256 "${dist}/${arch}/rmdx" sum)
-    string(APPEND sums "${sum}  ${arch}/rmdx\n")
+    list(APPEND shipped "${arch}/rmdx")
 
     set(tarball "${name}.tar.gz")
     execute_process(
@@ -112,9 +118,37 @@ foreach(arch IN LISTS arches)
     if(NOT statuses STREQUAL "0;0")
         message(FATAL_ERROR "release: packing ${tarball} failed")
     endif()
-    file(SHA256 "${dist}/${tarball}" sum)
-    string(APPEND sums "${sum}  ${tarball}\n")
+    list(APPEND shipped "${tarball}")
     message(STATUS "release: ${dist}/${tarball}")
+
+    set(deb "rmdx_${version}_${deb_arch}.deb")
+    rmdx_release_deb(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/deb-${arch}"
+        BINARY "${dist}/${arch}/rmdx" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1"
+        VERSION "${version}" DEB_ARCH "${deb_arch}" EPOCH "${epoch}" COMMIT "${commit}"
+        LIBRARIES ${libraries} OUTPUT "${dist}/${deb}")
+    list(APPEND shipped "${deb}")
+    message(STATUS "release: ${dist}/${deb}")
+
+    set(rpm "rmdx-${version}-1.${rpm_arch}.rpm")
+    rmdx_release_rpm(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/rpm-${arch}"
+        BINARY "${dist}/${arch}/rmdx" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1"
+        VERSION "${version}" RPM_ARCH "${rpm_arch}" EPOCH "${epoch}"
+        LIBRARIES ${libraries} OUTPUT "${dist}/${rpm}")
+    list(APPEND shipped "${rpm}")
+    message(STATUS "release: ${dist}/${rpm}")
+
+    set(sbom "${name}.spdx.json")
+    rmdx_release_sbom(OUTPUT "${dist}/${sbom}" VERSION "${version}" ARCH "${arch}" EPOCH "${epoch}"
+        COMMIT "${commit}" LINKED "${build}/linked-libraries.txt" DIST "${dist}"
+        FILES "${arch}/rmdx" "${tarball}" "${deb}" "${rpm}")
+    list(APPEND shipped "${sbom}")
+    message(STATUS "release: ${dist}/${sbom}")
+endforeach()
+
+set(sums "")
+foreach(file IN LISTS shipped)
+    file(SHA256 "${dist}/${file}" sum)
+    string(APPEND sums "${sum}  ${file}\n")
 endforeach()
 file(WRITE "${dist}/SHA256SUMS" "${sums}")
 message(STATUS "release: ${dist}/SHA256SUMS")

@@ -1,7 +1,20 @@
 #include "launcher/set_id_run.h"
 
 #include <sys/auxv.h>
-#include <unistd.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The IDs the kernel gave this image at its exec, from the auxiliary
+// vector: reading them costs no system call.
+struct ExecIds {
+    unsigned long uid = getauxval(AT_UID);
+    unsigned long euid = getauxval(AT_EUID);
+    unsigned long gid = getauxval(AT_GID);
+    unsigned long egid = getauxval(AT_EGID);
+};
+
+}
 
 bool is_set_id_run()
 {
@@ -12,5 +25,25 @@ bool is_set_id_run()
     // none of the launcher's capabilities.
     if (getauxval(AT_SECURE) == 0)
         return false;
-    return getuid() != geteuid() || getgid() != getegid();
+    ExecIds ids;
+    if (ids.uid == ids.euid && ids.gid == ids.egid)
+        return false;
+
+    // Split IDs alone prove nothing: a caller that had them split already
+    // (a set-user-ID helper, a daemon after seteuid) chose this launcher's
+    // path and gains nothing by it. Only the launcher file's own bit makes
+    // the run privileged. The file asked is the one the kernel opened for
+    // this exec: /proc/self/exe is no path looked up again but a link to
+    // that open file, so a rename or a new file under the launcher's name
+    // since the exec changes nothing. A file that cannot be asked counts
+    // as set-ID, and the run is refused.
+    struct stat image;
+    if (stat("/proc/self/exe", &image) != 0)
+        return true;
+    bool user_bit = (image.st_mode & S_ISUID) && image.st_uid == ids.euid && ids.uid != ids.euid;
+    // The kernel honours set-group-ID only beside the group's execute bit
+    // (without it the bit marks mandatory locking).
+    bool group_bit = (image.st_mode & S_ISGID) && (image.st_mode & S_IXGRP) && image.st_gid == ids.egid
+        && ids.gid != ids.egid;
+    return user_bit || group_bit;
 }

@@ -63,9 +63,10 @@ apt_update() {
 }
 
 # What every build needs: the host toolchain, the static musl C library
-# for each architecture, and the cross compilers.
+# for each architecture, the cross compilers, and rpm's rpmbuild for the
+# release's .rpm packages (dpkg-deb, for the .deb ones, is dpkg's).
 # shellcheck disable=SC2034 # read by the scripts that source this one
-build_packages="cmake make g++ binutils musl-dev \
+build_packages="cmake make g++ binutils musl-dev rpm \
 g++-aarch64-linux-gnu binutils-aarch64-linux-gnu musl-dev:arm64 \
 g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf musl-dev:armhf \
 g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
@@ -75,9 +76,10 @@ g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
 # checks (cpio packs a machine's initramfs, dpkg-dev names the multiarch
 # directories of strace's libraries), clang and its sanitizer runtimes for
 # the fuzzers, the lint tools (shellcheck for the scripts), python3 for the
-# differential check of the display rule, and the Debian package tools for
-# the sample packaging's build and lintian check.
+# differential check of the display rule, the Debian package tools for the
+# sample packaging's build and lintian check, rpmlint for the release's rpm
+# packages, and gnupg for the signed checksums.
 # shellcheck disable=SC2034 # read by the scripts that source this one
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 cpio dpkg-dev \
 clang libclang-rt-14-dev clang-tidy cppcheck clang-format shellcheck python3 \
-debhelper lintian fakeroot"
+debhelper lintian fakeroot rpmlint gnupg"

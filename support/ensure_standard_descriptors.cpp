@@ -52,6 +52,9 @@ bool poll_standard_descriptors(pollfd (&entries)[3])
     }
 }
 
+// Only EBADF means closed; any other failure leaves the descriptor alone.
+bool is_closed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
 }
 
 void ensure_standard_descriptors()
@@ -59,16 +62,20 @@ void ensure_standard_descriptors()
     Filler filler;
     pollfd entries[3];
     if (poll_standard_descriptors(entries)) {
+        // POLLNVAL is also the answer for a descriptor that is open but
+        // cannot be polled: one opened with O_PATH. Filling that one would
+        // leave the /dev/null descriptor above 2, open into the target.
+        // So each POLLNVAL is asked again; a run with all three open asks
+        // nothing more.
         for (auto const& entry : entries) {
-            if (entry.revents & POLLNVAL)
+            if ((entry.revents & POLLNVAL) && is_closed(entry.fd))
                 filler.fill();
         }
         return;
     }
-    // poll() itself could not be used: ask descriptor by descriptor. Only
-    // EBADF means closed; any other failure leaves the descriptor alone.
+    // poll() itself could not be used: ask descriptor by descriptor.
     for (int fd = 0; fd < 3; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+        if (is_closed(fd))
             filler.fill();
     }
 }

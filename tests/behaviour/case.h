@@ -67,6 +67,10 @@ enum Setup : unsigned {
     stop_cont = 1 << 14, // stopped and continued while writing to a full stderr pipe
     pid_namespace = 1 << 15, // the first process (PID 1) of a new PID namespace (root)
     ignore_block_abrt = 1 << 16, // SIGABRT ignored and blocked
+    path_in = 1 << 17, // 0 opened O_PATH on the case directory (open, but poll says POLLNVAL)
+    path_out = 1 << 18, // 1 the same, a duplicate of the first O_PATH one
+    path_err = 1 << 19, // 2 the same
+    nofile_3 = 1 << 20, // RLIMIT_NOFILE's soft limit 3: no descriptor above 2 can be opened
 };
 
 // A seccomp filter that the driver installs just before the exec, as a
@@ -79,13 +83,17 @@ enum class Filter {
     poll_kill, // poll and ppoll kill the process (SIGSYS)
 };
 
-// How the launcher's copy is installed. Every install but the plain one is
-// made by root and run by uid and gid 65534 (root only).
+// How the launcher's copy is installed, and by whom it is run. Every
+// install but the plain one is made by root (root only); the set-ID and
+// capability ones are run by uid and gid 65534.
 enum class Install {
     plain,
     set_user_id_root, // owner root, mode 4755
     set_group_id_root, // group root, mode 2755
+    set_user_id_other, // owner uid 1, mode 4755
     file_capabilities, // a security.capability attribute, effective
+    split_user_id, // plain, run by root with only the effective uid 65534 (setpriv --euid)
+    split_group_id, // plain, run by root with only the effective gid 65534, groups kept
 };
 
 enum class End {

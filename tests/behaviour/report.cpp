@@ -46,7 +46,7 @@ bool parse_report(Text const& text, ProbeReport& report)
             fd.fd = static_cast<int>(strtol(at + 3, &field, 10));
             fd.fd_flags = static_cast<int>(strtol(field, &field, 10));
             fd.access = static_cast<int>(strtol(field, &field, 10));
-            strtol(field, &field, 10); // the whole F_GETFL, for a reader of the report
+            fd.flags = static_cast<int>(strtol(field, &field, 10));
             fd.same = static_cast<int>(strtol(field, &field, 10));
             if (*field++ != ' ')
                 return false;
@@ -66,6 +66,10 @@ bool parse_report(Text const& text, ProbeReport& report)
                 return false;
         } else if (is("secure ")) {
             report.secure = strtol(at + 7, nullptr, 10);
+        } else if (is("ids ")) {
+            report.ids = Text(at, static_cast<size_t>(line_end - at));
+        } else if (is("nofile ")) {
+            report.nofile = strtol(at + 7, nullptr, 10);
         } else if (is("capeff ")) {
             report.capeff = Text(at + 7, static_cast<size_t>(line_end - at - 7));
         } else {
@@ -79,12 +83,21 @@ bool parse_report(Text const& text, ProbeReport& report)
 void expect_descriptors(unsigned setup, Text const& case_dir, ExpectedDescriptors& expected)
 {
     int first_filled = -1;
+    int first_path = -1;
     for (int fd = 0; fd < 3; ++fd) {
         ExpectedDescriptor& e = expected.fds[expected.count++];
         e.fd = fd;
         e.same = fd;
         e.prefix = false;
-        if (setup & (close_in << fd)) {
+        if (setup & (path_in << fd)) {
+            if (first_path < 0)
+                first_path = fd;
+            e.same = first_path;
+            // musl counts O_PATH into O_ACCMODE, other C libraries not.
+            e.access = O_PATH & O_ACCMODE;
+            e.link = case_dir.copy();
+            e.o_path = true;
+        } else if (setup & (close_in << fd)) {
             if (first_filled < 0)
                 first_filled = fd;
             e.same = first_filled;
@@ -114,9 +127,10 @@ void expect_descriptors(unsigned setup, Text const& case_dir, ExpectedDescriptor
 
 void compare_descriptors(ExpectedDescriptors const& expected, ProbeReport const& report, Text& problems)
 {
-    auto describe = [](Text& into, int fd, int access, int same, Text const& link, bool prefix) {
-        into.add_number(fd).add("=").add(access == O_RDONLY ? "r" : access == O_WRONLY ? "w"
-                                                                                       : "rw");
+    auto describe = [](Text& into, int fd, int access, int same, Text const& link, bool prefix, bool o_path) {
+        into.add_number(fd).add("=").add(o_path ? "path" : access == O_RDONLY ? "r"
+                : access == O_WRONLY                                          ? "w"
+                                                                              : "rw");
         if (same != fd)
             into.add("(same as ").add_number(same).add(")");
         into.add(":").add(shown(link)).add(prefix ? "*" : "").add(" ");
@@ -126,16 +140,18 @@ void compare_descriptors(ExpectedDescriptors const& expected, ProbeReport const&
     bool ok = expected.count == report.fd_count;
     for (int i = 0; i < expected.count; ++i) {
         ExpectedDescriptor const& e = expected.fds[i];
-        describe(want, e.fd, e.access, e.same, e.link, e.prefix);
+        describe(want, e.fd, e.access, e.same, e.link, e.prefix, e.o_path);
         if (i >= report.fd_count)
             continue;
         ReportedDescriptor const& r = report.fds[i];
         bool link_ok = e.prefix ? r.link.starts_with(e.link.data()) : r.link == e.link;
-        ok = ok && r.fd == e.fd && r.access == e.access && r.same == e.same && link_ok && r.fd_flags == 0;
+        bool o_path = (r.flags & O_PATH) != 0;
+        ok = ok && r.fd == e.fd && r.access == e.access && o_path == e.o_path && r.same == e.same && link_ok
+            && r.fd_flags == 0;
     }
     for (int i = 0; i < report.fd_count; ++i) {
         ReportedDescriptor const& r = report.fds[i];
-        describe(got, r.fd, r.access, r.same, r.link, false);
+        describe(got, r.fd, r.access, r.same, r.link, false, (r.flags & O_PATH) != 0);
         if (r.fd_flags != 0)
             got.add("(close-on-exec!) ");
     }

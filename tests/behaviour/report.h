@@ -7,6 +7,7 @@ struct ReportedDescriptor {
     int fd;
     int fd_flags;
     int access;
+    int flags; // the whole F_GETFL
     int same; // lowest descriptor sharing the open file description
     Text link;
 };
@@ -22,6 +23,8 @@ struct ProbeReport {
     Text cwd;
     long secure = -1; // its own AT_SECURE
     Text capeff; // as /proc/self/status gives it; "-" when unreadable
+    Text ids; // "ids UID EUID GID EGID"
+    long nofile = -1; // the soft RLIMIT_NOFILE it started with
 };
 
 bool parse_report(Text const& text, ProbeReport& report);
@@ -32,6 +35,7 @@ struct ExpectedDescriptor {
     int same;
     Text link; // exact, or a prefix when `prefix`
     bool prefix;
+    bool o_path = false; // opened with O_PATH, and still so
 };
 
 struct ExpectedDescriptors {

@@ -95,12 +95,18 @@ bool make_layout(Context& context, Case const& c, Layout& layout)
     bool installed = true;
     switch (c.install) {
     case Install::plain:
+    case Install::split_user_id:
+    case Install::split_group_id:
         break;
     case Install::set_user_id_root:
         installed = fchmodat(layout.dir_fd, c.launcher, 04755, 0) == 0;
         break;
     case Install::set_group_id_root:
         installed = fchmodat(layout.dir_fd, c.launcher, 02755, 0) == 0;
+        break;
+    case Install::set_user_id_other:
+        // A change of owner clears the set-ID bits: the mode comes after.
+        installed = fchownat(layout.dir_fd, c.launcher, 1, 0, 0) == 0 && fchmodat(layout.dir_fd, c.launcher, 04755, 0) == 0;
         break;
     case Install::file_capabilities:
         installed = give_file_capabilities(layout.dir_fd, c.launcher);
@@ -337,7 +343,12 @@ Text run_case(Context& context, Case const& c)
     if (c.address_space_limit > 0)
         plan.address_space_limit = c.address_space_limit + 32L * (sysconf(_SC_PAGESIZE) - 4096);
     plan.filter = c.filter;
-    plan.as_nobody = c.install != Install::plain;
+    plan.as_nobody = c.install == Install::set_user_id_root || c.install == Install::set_group_id_root
+        || c.install == Install::set_user_id_other || c.install == Install::file_capabilities;
+    if (c.install == Install::split_user_id)
+        plan.effective_uid = 65534;
+    if (c.install == Install::split_group_id)
+        plan.effective_gid = 65534;
     if (c.via == Via::chroot)
         plan.chroot_dir = layout.root.path.copy();
 
@@ -494,6 +505,16 @@ Text run_case(Context& context, Case const& c)
     Text ignored = signal_line("ignored", c.setup, ignore_int_pipe, SIGINT, 0, 0);
     if (!(report.ignored == ignored))
         differ("ignored signals", ignored, report.ignored);
+    // The target runs with the IDs the launcher was started with, split
+    // ones included.
+    long uid = plan.as_nobody ? 65534 : static_cast<long>(getuid());
+    long gid = plan.as_nobody ? 65534 : static_cast<long>(getgid());
+    Text ids = formatted("ids %ld %ld %ld %ld", uid, plan.effective_uid >= 0 ? plan.effective_uid : uid, gid,
+        plan.effective_gid >= 0 ? plan.effective_gid : gid);
+    if (!(report.ids == ids))
+        differ("user and group IDs", ids, report.ids);
+    if ((c.setup & nofile_3) && report.nofile != 3)
+        differ("soft RLIMIT_NOFILE the target started with", Text("3"), formatted("%ld", report.nofile));
     // The launcher ran with capabilities of its own; the target must have
     // been handed none of them.
     if (c.install == Install::file_capabilities && !(report.capeff == Text("0000000000000000")))

@@ -115,7 +115,8 @@ void descriptor_path(int fd, char (&path)[32])
     path[at] = '\0';
 }
 
-[[noreturn]] void run_child(Spawn& plan, int in_fd, int out_fd, int err_fd, int report_fd, char* const* argv, char* const* env)
+[[noreturn]] void run_child(Spawn& plan, int in_fd, int out_fd, int err_fd, int path_fd, int report_fd, char* const* argv,
+    char* const* env)
 {
     check(setpgid(0, 0) == 0, report_fd, "setpgid");
     // Before any namespace change: a new mount namespace carries the
@@ -155,6 +156,10 @@ void descriptor_path(int fd, char (&path)[32])
     if (out_fd >= 0)
         check(dup2(out_fd, 1) == 1, report_fd, "dup2 1");
     check(dup2(err_fd, 2) == 2, report_fd, "dup2 2");
+    for (int fd = 0; fd < 3; ++fd) {
+        if (plan.setup & (path_in << fd))
+            check(dup2(path_fd, fd) == fd, report_fd, "dup2 of the O_PATH descriptor");
+    }
     if (plan.setup & (fd5 | fd5_cloexec))
         check(dup3(plan.extra_fd, extra_descriptor, (plan.setup & fd5_cloexec) ? O_CLOEXEC : 0) == extra_descriptor,
             report_fd, "dup3 5");
@@ -197,8 +202,22 @@ void descriptor_path(int fd, char (&path)[32])
         check(setgid(65534) == 0, report_fd, "setgid(65534)");
         check(setuid(65534) == 0, report_fd, "setuid(65534)");
     }
+    if (plan.effective_gid >= 0)
+        check(setresgid(static_cast<gid_t>(-1), static_cast<gid_t>(plan.effective_gid), static_cast<gid_t>(-1)) == 0,
+            report_fd, "setresgid(-1, N, -1)");
+    if (plan.effective_uid >= 0)
+        check(setresuid(static_cast<uid_t>(-1), static_cast<uid_t>(plan.effective_uid), static_cast<uid_t>(-1)) == 0,
+            report_fd, "setresuid(-1, N, -1)");
     if (plan.filter != Filter::none)
         install_filter(plan.filter, report_fd);
+    // Last: the steps above open descriptors of their own. The hard limit
+    // stays, so that the probe can raise the soft one again to report.
+    if (plan.setup & nofile_3) {
+        rlimit limit;
+        check(getrlimit(RLIMIT_NOFILE, &limit) == 0, report_fd, "getrlimit(RLIMIT_NOFILE)");
+        limit.rlim_cur = 3;
+        check(setrlimit(RLIMIT_NOFILE, &limit) == 0, report_fd, "setrlimit(RLIMIT_NOFILE)");
+    }
 
     static char* const empty_vector[] = { nullptr };
     char* const* vector = plan.no_vector ? empty_vector : argv;
@@ -329,12 +348,14 @@ Outcome spawn(Spawn& plan)
     int err_pipe[2] = { -1, -1 };
     int report_pipe[2] = { -1, -1 };
     int err_file = -1; // a file as standard error, in place of err_pipe
-    // A step that fails closes all that was made before it, and the case
-    // fails with the step's name.
+    // A step that fails closes all that was made before it and what the
+    // plan handed over, and the case fails with the step's name.
     auto set_up_fails = [&](char const* step) {
         outcome.setup_error = formatted("%s: %s", step, strerror(errno));
-        int const opened[] = { out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], report_pipe[0], report_pipe[1], err_file };
+        int const opened[] = { out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], report_pipe[0], report_pipe[1], err_file,
+            plan.extra_fd, plan.cwd_fd, plan.exec_fd };
         close_open(opened, sizeof opened / sizeof opened[0]);
+        plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
         return outcome;
     };
     if (!(plan.setup & close_out) && pipe2(out_pipe, O_CLOEXEC) != 0)
@@ -371,12 +392,31 @@ Outcome spawn(Spawn& plan)
     // others, moved or not, fail in the child, which says so there.)
     if (report_pipe[1] < 0) {
         int error = errno;
-        int const moved[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0] };
+        int const moved[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0], plan.extra_fd, plan.cwd_fd,
+            plan.exec_fd };
         close_open(moved, sizeof moved / sizeof moved[0]);
+        plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
         outcome.setup_error = formatted("report pipe: %s", strerror(error));
         return outcome;
     }
     int in_fd = prepared(open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC));
+    // The O_PATH standard descriptors name the directory of the case's
+    // standard input.
+    int path_fd = -1;
+    if (plan.setup & (path_in | path_out | path_err)) {
+        char const* slash = strrchr(plan.stdin_path.data(), '/');
+        Text dir(plan.stdin_path.data(), slash != nullptr ? static_cast<size_t>(slash - plan.stdin_path.data()) : 0);
+        path_fd = prepared(open(dir.data(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (path_fd < 0) {
+            outcome.setup_error = formatted("O_PATH descriptor: %s", strerror(errno));
+            // Nothing has been forked: every descriptor made so far goes.
+            int const opened[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0], report_pipe[1], in_fd,
+                plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+            close_open(opened, sizeof opened / sizeof opened[0]);
+            plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
+            return outcome;
+        }
+    }
     plan.extra_fd = prepared(plan.extra_fd);
     plan.cwd_fd = prepared(plan.cwd_fd);
     plan.exec_fd = prepared(plan.exec_fd);
@@ -389,10 +429,10 @@ Outcome spawn(Spawn& plan)
     pid_t pid = (plan.setup & pid_namespace) ? static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, 0, 0, 0, 0))
                                              : fork();
     if (pid == 0)
-        run_child(plan, in_fd, out_write, err_fd, report_pipe[1], argv, env);
+        run_child(plan, in_fd, out_write, err_fd, path_fd, report_pipe[1], argv, env);
     int fork_error = errno;
     outcome.pid = pid;
-    int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+    int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, path_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
     close_open(parent_copies, sizeof parent_copies / sizeof parent_copies[0]);
     plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
     int fds[3] = { out_pipe[0], err_pipe[0], report_pipe[0] };

@@ -23,6 +23,8 @@ struct Spawn {
     long address_space_limit = 0;
     long stack_limit = 0;
     bool as_nobody = false; // uid and gid 65534, no supplementary groups
+    int effective_uid = -1; // only the effective uid set (real and saved kept), as setpriv --euid
+    int effective_gid = -1; // only the effective gid, the groups kept, as setpriv --egid --keep-groups
     Filter filter = Filter::none;
     int timeout_seconds = 0; // the context's case_seconds: a run without a bound is refused
 };

@@ -25,6 +25,12 @@
 //   cwd HEX
 //   secure N                      AT_SECURE of its own auxiliary vector
 //   capeff TEXT | capeff -        the CapEff field of /proc/self/status
+//   ids UID EUID GID EGID         its real and effective user and group IDs
+//   nofile N                      the soft RLIMIT_NOFILE it started with
+//
+// A soft limit on descriptors below the hard one is raised to the hard one
+// first thing, so that a run started with no descriptor to spare can
+// still report.
 #include "tests/probe/report.h"
 
 #include <errno.h>
@@ -33,6 +39,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -167,6 +174,13 @@ void report_signals(Report& out)
 
 int main(int argc, char** argv)
 {
+    rlimit nofile = {};
+    long nofile_at_start = -1;
+    if (getrlimit(RLIMIT_NOFILE, &nofile) == 0) {
+        nofile_at_start = static_cast<long>(nofile.rlim_cur);
+        nofile.rlim_cur = nofile.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &nofile);
+    }
     // Everything is looked at before the report file is opened, so that
     // its descriptor is not among those reported.
     Report out;
@@ -205,6 +219,17 @@ int main(int argc, char** argv)
     out.number(static_cast<long>(getauxval(AT_SECURE)));
     out.text("\n");
     report_capabilities(out);
+    out.text("ids ");
+    out.number(static_cast<long>(getuid()));
+    out.text(" ");
+    out.number(static_cast<long>(geteuid()));
+    out.text(" ");
+    out.number(static_cast<long>(getgid()));
+    out.text(" ");
+    out.number(static_cast<long>(getegid()));
+    out.text("\nnofile ");
+    out.number(nofile_at_start);
+    out.text("\n");
 
     char const* status = getenv("ORMADEX_STATUS");
     char const* target = getenv("ORMADEX_REPORT");

@@ -83,6 +83,9 @@ Case const cases[] = {
     // Any other failure of poll, a sandbox's refusal among them, falls back too.
     POLL_FALLS_BACK("EPERM", close_out, "1 closed"),
     POLL_FALLS_BACK("EFAULT", close_in | close_err, "0 and 2 closed"),
+    // An O_PATH descriptor is open, though poll() answers POLLNVAL for it:
+    // F_GETFD is asked for that one, and it is not filled.
+    { .name = "0 O_PATH: poll's POLLNVAL asked again by F_GETFD, 0 kept", .lanes = lane_native, .setup = path_in, .inject = POLL_CALL ":delay_enter=1:when=1", .trace_shows = "{fd=0, revents=POLLNVAL}|" FCNTL_CALL "(0, F_GETFD)|= 0|execve(" },
     { .name = "/dev/null cannot be opened for a closed 1: the reason, then SIGABRT, nothing runs", .lanes = lane_native, .setup = close_out, .inject = OPEN_CALL ":error=EACCES:when=1", .trace_shows = "\"/dev/null\", O_RDWR|= -1 EACCES (Permission denied) (INJECTED)", .end = End::fails, .signal = SIGABRT, .err = "rmdx: cannot open /dev/null: Permission denied (os error 13)\n" },
 
     // Out of memory: a link text past the inline bytes of the path needs a

@@ -1,8 +1,10 @@
 // Installed with privileges. A set-user-ID or set-group-ID launcher would
 // run, privileged, whatever ormadex lies beside a hard link to it, and
 // the caller picks where that link lies: such a run is refused before any
-// exec. Secure-execution mode with unchanged IDs (file capabilities) is
-// no such run and keeps working, and the target gets no capability.
+// exec, whoever owns the file. Secure-execution mode without the file's
+// bit is no such run and keeps working: file capabilities (the target
+// gets none of them), and a caller whose real and effective IDs were
+// split before (the target gets them as they were).
 #include "tests/behaviour/case.h"
 #include "tests/behaviour/case_directory.h"
 #include "tests/behaviour/files.h"
@@ -23,7 +25,12 @@ namespace {
 Case const cases[] = {
     { .name = "set-user-ID root, run by uid 65534: refused, the target does not run", .install = Install::set_user_id_root, .end = End::fails, .status = 1, .err = REFUSED },
     { .name = "set-group-ID root, run by gid 65534: refused, the target does not run", .install = Install::set_group_id_root, .end = End::fails, .status = 1, .err = REFUSED },
+    { .name = "set-user-ID uid 1, run by uid 65534: refused, the target does not run", .install = Install::set_user_id_other, .end = End::fails, .status = 1, .err = REFUSED },
+    // The check asks the file that runs, not whatever now bears its name.
+    { .name = "set-user-ID root, its name taken by a plain file before it runs: refused", .via = Via::replaced, .install = Install::set_user_id_root, .end = End::fails, .status = 1, .err = REFUSED },
     { .name = "file capabilities, run by uid 65534 (AT_SECURE, equal IDs): runs, the target has no capabilities", .install = Install::file_capabilities },
+    { .name = "plain, run by root with only the effective uid 65534 (setpriv --euid): runs with uid 0, euid 65534", .install = Install::split_user_id },
+    { .name = "plain, run by root with only the effective gid 65534, groups kept: runs with gid 0, egid 65534", .install = Install::split_group_id },
 };
 
 // What the file-capabilities row rests on: here, a file given those

@@ -1,0 +1,167 @@
+# The release's bill of materials for one architecture, an SPDX 2.3 JSON
+# document: rmdx (the binary) and the tarball and packages that carry it,
+# each with its sha256; the libraries linked into the binary, by the
+# Debian package and exact version each came from, with their licences;
+# how they relate (STATIC_LINK, CONTAINS); the commit of the sources; and
+# the source date as the time it was made.
+#
+# Included by cmake/release.cmake; also runs on its own, for a document
+# over files already in DIST:
+#   cmake -DOUTPUT=FILE -DVERSION=V -DARCH=A -DEPOCH=SECONDS -DCOMMIT=C
+#         -DLINKED=linked-libraries.txt -DDIST=DIR
+#         -DFILES="BINARY;TARBALL;DEB;RPM" -P cmake/release-sbom.cmake
+# (FILES relative to DIST).
+include("${CMAKE_CURRENT_LIST_DIR}/release-licences.cmake")
+
+function(rmdx_json_string value out_var)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    string(REPLACE "\t" "\\t" value "${value}")
+    string(REPLACE "\n" "\\n" value "${value}")
+    set(${out_var} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# One entry of "packages": the JSON members after SPDXID and name, given
+# as alternating keys and already-encoded values.
+function(rmdx_spdx_package out_var id name)
+    rmdx_json_string("${name}" name)
+    set(json "    {\n      \"SPDXID\": \"${id}\",\n      \"name\": ${name}")
+    set(members ${ARGN})
+    list(LENGTH members count)
+    set(index 0)
+    while(index LESS count)
+        list(GET members ${index} key)
+        math(EXPR index "${index} + 1")
+        list(GET members ${index} value)
+        math(EXPR index "${index} + 1")
+        string(APPEND json ",\n      \"${key}\": ${value}")
+    endwhile()
+    set(${out_var} "${json}\n    }" PARENT_SCOPE)
+endfunction()
+
+function(rmdx_release_sbom)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;VERSION;ARCH;EPOCH;COMMIT;LINKED;DIST" "FILES")
+    list(LENGTH arg_FILES count)
+    if(NOT count EQUAL 4)
+        message(FATAL_ERROR "release: the bill of materials takes the binary, the tarball, the .deb "
+            "and the .rpm, not '${arg_FILES}'")
+    endif()
+    rmdx_read_linked_libraries("${arg_LINKED}" libraries)
+
+    set(saved "$ENV{SOURCE_DATE_EPOCH}")
+    set(ENV{SOURCE_DATE_EPOCH} "${arg_EPOCH}")
+    string(TIMESTAMP created "%Y-%m-%dT%H:%M:%SZ" UTC)
+    set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+
+    # Every licence in the binary, for the archives that carry it whole.
+    set(whole "MIT")
+    set(packages "")
+    set(links "")
+    set(inputs "")
+    foreach(line IN LISTS libraries)
+        rmdx_linked_field("${line}" 0 package)
+        rmdx_linked_field("${line}" 1 package_version)
+        rmdx_linked_field("${line}" 3 library)
+        rmdx_library_licence("${package}" name spdx dep5 holder texts)
+        string(FIND " AND ${whole} AND " " AND ${spdx} AND " known)
+        if(known EQUAL -1)
+            string(APPEND whole " AND ${spdx}")
+        endif()
+        string(APPEND inputs "${package} ${package_version};")
+        get_filename_component(library_name "${library}" NAME)
+        rmdx_json_string("${package_version}" version_json)
+        rmdx_json_string("${spdx}" spdx_json)
+        rmdx_json_string("${holder}" holder_json)
+        rmdx_json_string("${name}: ${library_name} of the Debian package ${package} ${package_version}, as linked from ${library}" source_json)
+        rmdx_json_string("pkg:deb/debian/${package}@${package_version}" purl_json)
+        rmdx_spdx_package(entry "SPDXRef-Package-${name}" "${package}"
+            versionInfo "${version_json}"
+            supplier "\"Organization: Debian\""
+            downloadLocation "\"NOASSERTION\""
+            filesAnalyzed false
+            licenseConcluded "${spdx_json}"
+            licenseDeclared "${spdx_json}"
+            copyrightText "${holder_json}"
+            sourceInfo "${source_json}"
+            primaryPackagePurpose "\"LIBRARY\""
+            externalRefs "[ { \"referenceCategory\": \"PACKAGE-MANAGER\", \"referenceType\": \"purl\", \"referenceLocator\": ${purl_json} } ]")
+        string(APPEND packages ",\n${entry}")
+        string(APPEND links ",\n    { \"spdxElementId\": \"SPDXRef-Package-rmdx\", \"relationshipType\": \"STATIC_LINK\", \"relatedSpdxElement\": \"SPDXRef-Package-${name}\" }")
+    endforeach()
+
+    # The binary and what carries it: the tarball, the .deb, the .rpm.
+    set(carried "")
+    set(ids Package-rmdx Archive-tarball Archive-deb Archive-rpm)
+    set(purposes APPLICATION ARCHIVE INSTALL INSTALL)
+    set(described "")
+    foreach(index RANGE 3)
+        list(GET arg_FILES ${index} file)
+        list(GET ids ${index} id)
+        list(GET purposes ${index} purpose)
+        if(NOT EXISTS "${arg_DIST}/${file}")
+            message(FATAL_ERROR "release: no ${arg_DIST}/${file} for the bill of materials")
+        endif()
+        file(SHA256 "${arg_DIST}/${file}" sum)
+        if(index EQUAL 0)
+            set(binary_sum "${sum}")
+            set(name rmdx)
+            set(licence MIT)
+            set(extra sourceInfo "\"built from the commit ${arg_COMMIT}\""
+                copyrightText "\"Copyright (c) 2026 the rmdx authors\"")
+        else()
+            get_filename_component(name "${file}" NAME)
+            set(licence "${whole}")
+            set(extra copyrightText "\"NOASSERTION\"")
+            string(APPEND carried ",\n    { \"spdxElementId\": \"SPDXRef-${id}\", \"relationshipType\": \"CONTAINS\", \"relatedSpdxElement\": \"SPDXRef-Package-rmdx\" }")
+        endif()
+        rmdx_json_string("${file}" file_json)
+        rmdx_spdx_package(entry "SPDXRef-${id}" "${name}"
+            versionInfo "\"${arg_VERSION}\""
+            packageFileName "${file_json}"
+            supplier "\"Organization: rmdx authors\""
+            downloadLocation "\"NOASSERTION\""
+            filesAnalyzed false
+            checksums "[ { \"algorithm\": \"SHA256\", \"checksumValue\": \"${sum}\" } ]"
+            licenseConcluded "\"${licence}\""
+            licenseDeclared "\"${licence}\""
+            ${extra}
+            builtDate "\"${created}\""
+            primaryPackagePurpose "\"${purpose}\"")
+        if(index EQUAL 0)
+            set(packages "${entry}${packages}")
+        else()
+            string(APPEND packages ",\n${entry}")
+        endif()
+        string(APPEND described ",\n    { \"spdxElementId\": \"SPDXRef-DOCUMENT\", \"relationshipType\": \"DESCRIBES\", \"relatedSpdxElement\": \"SPDXRef-${id}\" }")
+    endforeach()
+    string(SUBSTRING "${described}" 2 -1 described)
+
+    # A namespace of this document alone: the same inputs give the same
+    # one, and any change of binary, commit or linked package a new one.
+    string(SHA256 unique "${arg_VERSION} ${arg_ARCH} ${arg_COMMIT} ${binary_sum} ${inputs}")
+    set(name "rmdx-${arg_VERSION}-${arg_ARCH}")
+    file(WRITE "${arg_OUTPUT}" "{
+  \"spdxVersion\": \"SPDX-2.3\",
+  \"dataLicense\": \"CC0-1.0\",
+  \"SPDXID\": \"SPDXRef-DOCUMENT\",
+  \"name\": \"${name}\",
+  \"documentNamespace\": \"https://spdx.org/spdxdocs/${name}-${unique}\",
+  \"comment\": \"What the release of rmdx ${arg_VERSION} for ${arg_ARCH} is made of, built from the commit ${arg_COMMIT}.\",
+  \"creationInfo\": {
+    \"created\": \"${created}\",
+    \"creators\": [ \"Organization: rmdx authors\", \"Tool: rmdx-release-${arg_VERSION}\" ]
+  },
+  \"packages\": [
+${packages}
+  ],
+  \"relationships\": [
+${described}${links}${carried}
+  ]
+}
+")
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    rmdx_release_sbom(OUTPUT "${OUTPUT}" VERSION "${VERSION}" ARCH "${ARCH}" EPOCH "${EPOCH}"
+        COMMIT "${COMMIT}" LINKED "${LINKED}" DIST "${DIST}" FILES ${FILES})
+endif()
