@@ -348,12 +348,15 @@ Outcome spawn(Spawn& plan)
     int err_pipe[2] = { -1, -1 };
     int report_pipe[2] = { -1, -1 };
     int err_file = -1; // a file as standard error, in place of err_pipe
+    int in_fd = -1;
+    int path_fd = -1;
     // A step that fails closes all that was made before it and what the
-    // plan handed over, and the case fails with the step's name.
+    // plan handed over, and the case fails with the step's name. Nothing
+    // has been forked then.
     auto set_up_fails = [&](char const* step) {
         outcome.setup_error = formatted("%s: %s", step, strerror(errno));
         int const opened[] = { out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], report_pipe[0], report_pipe[1], err_file,
-            plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+            in_fd, path_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
         close_open(opened, sizeof opened / sizeof opened[0]);
         plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
         return outcome;
@@ -385,37 +388,26 @@ Outcome spawn(Spawn& plan)
             outcome.err_captured = !(plan.setup & close_err);
         }
     }
-    int out_write = prepared(out_pipe[1]);
+    out_pipe[1] = prepared(out_pipe[1]);
     err_fd = prepared(err_fd);
+    if (err_file >= 0)
+        err_file = err_fd;
+    else
+        err_pipe[1] = err_fd;
     report_pipe[1] = prepared(report_pipe[1]);
     // Without its report pipe the child could not say why it failed. (The
     // others, moved or not, fail in the child, which says so there.)
-    if (report_pipe[1] < 0) {
-        int error = errno;
-        int const moved[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0], plan.extra_fd, plan.cwd_fd,
-            plan.exec_fd };
-        close_open(moved, sizeof moved / sizeof moved[0]);
-        plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
-        outcome.setup_error = formatted("report pipe: %s", strerror(error));
-        return outcome;
-    }
-    int in_fd = prepared(open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC));
+    if (report_pipe[1] < 0)
+        return set_up_fails("report pipe");
+    in_fd = prepared(open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC));
     // The O_PATH standard descriptors name the directory of the case's
     // standard input.
-    int path_fd = -1;
     if (plan.setup & (path_in | path_out | path_err)) {
         char const* slash = strrchr(plan.stdin_path.data(), '/');
         Text dir(plan.stdin_path.data(), slash != nullptr ? static_cast<size_t>(slash - plan.stdin_path.data()) : 0);
         path_fd = prepared(open(dir.data(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (path_fd < 0) {
-            outcome.setup_error = formatted("O_PATH descriptor: %s", strerror(errno));
-            // Nothing has been forked: every descriptor made so far goes.
-            int const opened[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0], report_pipe[1], in_fd,
-                plan.extra_fd, plan.cwd_fd, plan.exec_fd };
-            close_open(opened, sizeof opened / sizeof opened[0]);
-            plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
-            return outcome;
-        }
+        if (path_fd < 0)
+            return set_up_fails("O_PATH descriptor");
     }
     plan.extra_fd = prepared(plan.extra_fd);
     plan.cwd_fd = prepared(plan.cwd_fd);
@@ -429,10 +421,10 @@ Outcome spawn(Spawn& plan)
     pid_t pid = (plan.setup & pid_namespace) ? static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, 0, 0, 0, 0))
                                              : fork();
     if (pid == 0)
-        run_child(plan, in_fd, out_write, err_fd, path_fd, report_pipe[1], argv, env);
+        run_child(plan, in_fd, out_pipe[1], err_fd, path_fd, report_pipe[1], argv, env);
     int fork_error = errno;
     outcome.pid = pid;
-    int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, path_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+    int const parent_copies[] = { out_pipe[1], err_fd, report_pipe[1], in_fd, path_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
     close_open(parent_copies, sizeof parent_copies / sizeof parent_copies[0]);
     plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
     int fds[3] = { out_pipe[0], err_pipe[0], report_pipe[0] };
