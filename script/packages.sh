@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Installs the Debian packages named as arguments when any of them is
 # missing. Names with ":arm64", ":armhf" or ":i386" bring that
 # architecture in first.
@@ -81,11 +82,12 @@ done
 # edits the Raspberry Pi's device tree, cpio packs a machine's initramfs,
 # dpkg-dev names the multiarch
 # directories of strace's libraries), clang and its sanitizer runtimes for
-# the fuzzers, the lint tools, python3 for the differential check of the
-# display rule, the Debian package tools for the sample packaging's
-# build and lintian check, rpmlint for the release's rpm packages, and
-# gnupg for the signed checksums.
+# the fuzzers, the lint tools (shellcheck for the scripts), python3 for the
+# differential check of the display rule, the Debian package tools for the
+# sample packaging's build and lintian check, rpmlint for the release's rpm
+# packages, and gnupg for the signed checksums.
+# shellcheck disable=SC2034 # read by the scripts that source this one
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
 qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
-clang libclang-rt-14-dev clang-tidy cppcheck clang-format python3 \
+clang libclang-rt-14-dev clang-tidy cppcheck clang-format shellcheck python3 \
 debhelper lintian fakeroot rpmlint gnupg"

@@ -19,10 +19,22 @@ arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
 # The Debian and rpm names of an architecture, as the release gives them.
 debian_arch() { cmake -DARCH="$1" -P "$source_dir/cmake/release-arch-names.cmake" | cut -d ' ' -f 1; }
 rpm_arch() { cmake -DARCH="$1" -P "$source_dir/cmake/release-arch-names.cmake" | cut -d ' ' -f 2; }
-SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1700000000)
-# The copies have no git history of their own: the commit, like the date,
-# is the one both builders are told.
-RMDX_SOURCE_COMMIT=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null || echo 0000000000000000000000000000000000000000)
+# The date and the commit the build itself would take (cmake/source-date.cmake,
+# cmake/source-commit.cmake): the environment's, else git's. The copies
+# have no git history of their own, so both builders are told them; a
+# tree with neither stops here.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if ! SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct); then
+        echo "release check: no SOURCE_DATE_EPOCH and no git history in $source_dir" >&2
+        exit 1
+    fi
+fi
+if [ -z "${RMDX_SOURCE_COMMIT:-}" ]; then
+    if ! RMDX_SOURCE_COMMIT=$(git -C "$source_dir" rev-parse HEAD); then
+        echo "release check: no RMDX_SOURCE_COMMIT and no git history in $source_dir" >&2
+        exit 1
+    fi
+fi
 export SOURCE_DATE_EPOCH RMDX_SOURCE_COMMIT
 
 rm -rf "$work"
@@ -47,9 +59,17 @@ build_release() { # copy-dir
     fi
 }
 
+# A build time that leaked into the bytes must differ between the two:
+# the second build starts in a later second than the first (four builds
+# take longer than that), and the check says so rather than assume it.
+first_start=$(date +%s)
 build_release "$work/one"
-sleep 1 # a build time that leaked into the bytes would differ
+second_start=$(date +%s)
 build_release "$work/second-source-tree"
+if [ "$second_start" -le "$first_start" ]; then
+    echo "release check: both builds started in second $first_start; a leaked build time would not show" >&2
+    exit 1
+fi
 
 failures=0
 # Every file the release must have, for each architecture.
