@@ -1,6 +1,6 @@
 # Shared part of the static musl toolchains. The including file sets
-# RMDX_TRIPLET (Debian's musl multiarch directory, whole: aarch64-linux-musl,
-# arm-linux-musleabihf, ...) and the compiler.
+# RMDX_ARCH, a name of cmake/architectures.txt, whose row gives the
+# processor, the compiler, the emulator and Debian's musl.
 #
 # The C library is musl, reached directly: its headers instead of glibc's
 # and libstdc++'s, its start files, and libc.a. No C++ runtime is linked;
@@ -9,16 +9,70 @@
 # and these programs have neither (musl runs .init_array itself). A static
 # object with a destructor would need their __dso_handle and fail to link,
 # rather than go wrong quietly.
+#
+# musl is Debian's musl-dev of the suite the table names, fetched by name
+# and unpacked into the build cache (cmake/fetch_musl.sh), so that the
+# machine needs no foreign dpkg architecture and every host release links
+# the same musl. With RMDX_MUSL_SYSTEM set (the plain configure of a
+# distribution's package build), the musl-dev installed on the machine is
+# linked instead.
+
+include("${CMAKE_CURRENT_LIST_DIR}/architectures.cmake")
+rmdx_architecture("${RMDX_ARCH}" rmdx_row)
 
 set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR "${RMDX_ARCH}")
 set(RMDX_MUSL ON)
+set(RMDX_TRIPLET "${rmdx_row_musl}")
+set(RMDX_LOAD_ALIGN "${rmdx_row_align}")
+if(rmdx_row_gnu STREQUAL "-")
+    set(CMAKE_CXX_COMPILER g++)
+    set(rmdx_objcopy objcopy)
+else()
+    set(CMAKE_CXX_COMPILER "${rmdx_row_gnu}-g++")
+    set(CMAKE_STRIP "${rmdx_row_gnu}-strip")
+    set(rmdx_objcopy "${rmdx_row_gnu}-objcopy")
+endif()
+if(NOT rmdx_row_user STREQUAL "-")
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${rmdx_row_user}")
+endif()
 
-set(RMDX_MUSL_INCLUDE "/usr/include/${RMDX_TRIPLET}")
-set(RMDX_MUSL_LIB "/usr/lib/${RMDX_TRIPLET}")
+# The checks CMake compiles read this file again, without the cache.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES RMDX_MUSL_SYSTEM)
+if(RMDX_MUSL_SYSTEM)
+    set(RMDX_MUSL_ROOT "")
+    set(RMDX_MUSL_PACKAGE "")
+else()
+    execute_process(COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/fetch_musl.sh" "${rmdx_row_suite}" "${rmdx_row_debian}"
+        OUTPUT_VARIABLE rmdx_musl_entry OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rmdx_status)
+    if(NOT rmdx_status EQUAL 0)
+        message(FATAL_ERROR "cannot fetch musl-dev (${rmdx_row_suite} ${rmdx_row_debian}) into the build cache")
+    endif()
+    set(RMDX_MUSL_ROOT "${rmdx_musl_entry}/root")
+    file(READ "${rmdx_musl_entry}/taken" RMDX_MUSL_PACKAGE)
+    string(STRIP "${RMDX_MUSL_PACKAGE}" RMDX_MUSL_PACKAGE)
+endif()
+set(RMDX_MUSL_INCLUDE "${RMDX_MUSL_ROOT}/usr/include/${RMDX_TRIPLET}")
+set(RMDX_MUSL_LIB "${RMDX_MUSL_ROOT}/usr/lib/${RMDX_TRIPLET}")
 if(NOT EXISTS "${RMDX_MUSL_LIB}/libc.a" OR NOT EXISTS "${RMDX_MUSL_INCLUDE}/stdlib.h")
     message(FATAL_ERROR "musl for ${RMDX_TRIPLET} is not installed (${RMDX_MUSL_LIB}/libc.a): "
-        "install Debian's musl-dev for that architecture")
+        "install Debian's musl-dev for ${rmdx_row_debian}")
 endif()
+
+# The start files, without their debug sections: riscv64's carry DWARF
+# with relocations that Debian 12's ld crashes on. The stripped binary is
+# the same either way, and rmdx's own debug sections stay for
+# RMDX_STRIP=OFF. (This file is read again for every check CMake compiles,
+# each in a directory of its own.)
+set(rmdx_start "${CMAKE_BINARY_DIR}/musl-start")
+file(MAKE_DIRECTORY "${rmdx_start}")
+foreach(object crt1.o crti.o crtn.o)
+    execute_process(COMMAND "${rmdx_objcopy}" --strip-debug "${RMDX_MUSL_LIB}/${object}" "${rmdx_start}/${object}"
+        RESULT_VARIABLE rmdx_status)
+    if(NOT rmdx_status EQUAL 0)
+        message(FATAL_ERROR "${rmdx_objcopy} cannot copy ${RMDX_MUSL_LIB}/${object}")
+    endif()
+endforeach()
 
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc -nostdinc++ -isystem ${RMDX_MUSL_INCLUDE}")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
@@ -29,8 +83,8 @@ set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-pie -ffunction-sections -
 # musl's raise() for a division by zero, so each may need the other.
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> -static -no-pie -nostdlib \
-${RMDX_MUSL_LIB}/crt1.o ${RMDX_MUSL_LIB}/crti.o <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
--L${RMDX_MUSL_LIB} -Wl,--start-group -lc -lgcc -Wl,--end-group ${RMDX_MUSL_LIB}/crtn.o")
+${rmdx_start}/crt1.o ${rmdx_start}/crti.o <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
+-L${RMDX_MUSL_LIB} -Wl,--start-group -lc -lgcc -Wl,--end-group ${rmdx_start}/crtn.o")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -4,7 +4,7 @@
 #       install holds (bin/rmdx, share/man/man1/rmdx.1) and the licences in
 #       share/doc/rmdx/: LICENSE, and in third-party/ for each library linked
 #       into the binary the copyright file of the Debian package it came
-#       from, as installed on the building machine, with the GPL-3 text
+#       from, as linked-libraries.txt names it, with the GPL-3 text
 #       libgcc's points to
 #   dist/rmdx_<version>_<debian-arch>.deb     (cmake/release-deb.cmake)
 #   dist/rmdx-<version>-1.<rpm-arch>.rpm      (cmake/release-rpm.cmake)
@@ -15,7 +15,8 @@
 #
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] -P cmake/release.cmake
 #
-# Run after the presets of every architecture in `arches` are built.
+# Run after the presets of every architecture in cmake/architectures.txt
+# are built.
 # Relative paths are taken from the source tree.
 #
 # The bytes depend on nothing but the sources: the binaries carry no build
@@ -36,7 +37,9 @@ if(NOT DEFINED DIST)
 endif()
 get_filename_component(build_root "${BUILD_ROOT}" ABSOLUTE BASE_DIR "${source_dir}")
 get_filename_component(dist "${DIST}" ABSOLUTE BASE_DIR "${source_dir}")
-set(arches aarch64 armhf i386 x86_64)
+include("${source_dir}/cmake/architectures.cmake")
+rmdx_architectures(arches)
+list(SORT arches)
 
 file(STRINGS "${source_dir}/CMakeLists.txt" project_line REGEX "^project\\(rmdx VERSION ")
 if(NOT project_line MATCHES "VERSION ([0-9][0-9.]*)")

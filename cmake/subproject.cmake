@@ -6,13 +6,15 @@
 # those of a build of its own.
 include(ExternalProject)
 include(GNUInstallDirs)
-include("${CMAKE_CURRENT_LIST_DIR}/musl-arch.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/architectures.cmake")
 
 if(NOT RMDX_ARCH)
-    rmdx_musl_arch("${CMAKE_SYSTEM_PROCESSOR}" rmdx_default_arch)
+    rmdx_architecture_of("${CMAKE_SYSTEM_PROCESSOR}" rmdx_default_arch)
 endif()
-set(RMDX_ARCH "${rmdx_default_arch}" CACHE STRING "Architecture of the launcher: x86_64, aarch64, armhf or i386")
-rmdx_musl_arch("${RMDX_ARCH}" rmdx_arch)
+rmdx_architectures(rmdx_names)
+string(REPLACE ";" ", " rmdx_names "${rmdx_names}")
+set(RMDX_ARCH "${rmdx_default_arch}" CACHE STRING "Architecture of the launcher: ${rmdx_names}")
+rmdx_architecture_of("${RMDX_ARCH}" rmdx_arch)
 
 set(rmdx_build "${CMAKE_CURRENT_BINARY_DIR}/launcher")
 ExternalProject_Add(rmdx

@@ -1,16 +1,16 @@
 #pragma once
 
-// The arguments to forward, read in place from the argument vector the
-// process received: entries 1 onwards, each a zero-terminated string that
-// the kernel wrote and nothing here ever changes, valid until the exec.
+// The argument vector the process received, read in place: entry 0, then
+// the arguments to forward, each a zero-terminated string that the kernel
+// wrote and nothing here ever changes, then the closing null. Valid until
+// the exec.
 class ArgumentList {
 public:
-    // Every entry after the first; none for a vector of zero or one entries.
-    static ArgumentList after_first(int argc, char** argv) { return ArgumentList(argc > 0 ? argv : nullptr); }
+    // Null for a process started with no vector at all (argc 0).
+    static ArgumentList received(int argc, char** argv) { return ArgumentList(argc > 0 ? argv : nullptr); }
 
-    // The received vector itself, entry 0 and the closing null included,
-    // where there is one: its slots are those of a pointer array for the
-    // same arguments behind another entry 0. Null for an empty vector.
+    // Its slots are those of a pointer array for the same arguments behind
+    // another entry 0.
     char** received_vector() const { return m_vector; }
 
 private:

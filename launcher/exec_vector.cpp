@@ -1,27 +1,9 @@
 #include "launcher/exec_vector.h"
-#include "support/heap.h"
-#include "support/out_of_memory.h"
 
 namespace {
 
-// Sizes here come from strings and counts the process already holds, so
-// an overflow means a corrupt count; it is treated like a failed
-// allocation.
-size_t add(size_t a, size_t b)
-{
-    if (b > SIZE_MAX - a)
-        out_of_memory();
-    return a + b;
-}
-
-char* copy_with_zero(char* at, ByteView bytes)
-{
-    if (bytes.size != 0)
-        memcpy(at, bytes.data, bytes.size);
-    at[bytes.size] = '\0';
-    return at + bytes.size + 1;
-}
-
+// A loop rather than memchr(), which would bring some 200 bytes of the C
+// library into the binary for a scan of a path.
 bool holds_nul(ByteView bytes)
 {
     for (size_t i = 0; i < bytes.size; ++i) {
@@ -33,18 +15,12 @@ bool holds_nul(ByteView bytes)
 
 }
 
-ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
+ExecVector::ExecVector(NativePath& program, ArgumentList const& arguments)
 {
     // Only the program path can hold a zero byte: an argument is read up
     // to its terminating one, so a scan of it could find nothing.
-    m_contains_nul = holds_nul(program);
-
-    size_t const string_bytes = add(add(program.size, 1), add(program.size, 1));
-    if (string_bytes > inline_capacity)
-        m_block = static_cast<char*>(heap_allocate(string_bytes));
-    m_program = m_block;
-    char* entry_0 = copy_with_zero(m_program, program);
-    copy_with_zero(entry_0, program);
+    m_contains_nul = holds_nul(program.view());
+    char* path = program.zero_terminated();
 
     // The received vector ends in its null already, and so does the
     // vector's own pair for a process that received none.
@@ -52,14 +28,12 @@ ExecVector::ExecVector(ByteView program, ArgumentList const& arguments)
     if (m_pointers == nullptr)
         m_pointers = m_own_pointers;
     m_replaced_entry = m_pointers[0];
-    m_pointers[0] = entry_0;
+    m_pointers[0] = path;
 }
 
 ExecVector::~ExecVector()
 {
     // The received vector gets its own entry 0 back: nothing may be left
-    // pointing into bytes that go with this object.
+    // pointing into bytes that go with the program path.
     m_pointers[0] = m_replaced_entry;
-    if (m_block != m_inline)
-        heap_release(m_block);
 }

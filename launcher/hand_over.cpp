@@ -14,9 +14,9 @@
 // No thread is ever started, so nothing can change the environment while
 // the kernel copies it; the environment lock is that fact.
 
-IoError hand_over(NativePath const& program, ArgumentList const& arguments)
+IoError hand_over(NativePath& program, ArgumentList const& arguments)
 {
-    ExecVector const vector(program.view(), arguments);
+    ExecVector vector(program, arguments);
     if (vector.contains_nul())
         return IoError::from_message("nul byte found in provided data");
 

@@ -5,5 +5,7 @@
 #include "support/native_path.h"
 
 // Replaces the process image with `program`, run with entry 0 set to the
-// program path and then `arguments`. Returns only when that failed.
-IoError hand_over(NativePath const& program, ArgumentList const& arguments);
+// program path and then the arguments after entry 0 of `arguments`.
+// `program` gets a zero byte behind its bytes, for the kernel. Returns only
+// when that failed.
+IoError hand_over(NativePath& program, ArgumentList const& arguments);

@@ -4,8 +4,7 @@
 #include "launcher/resolve_own_path.h"
 #include "launcher/set_id_run.h"
 #include "launcher/sibling_path.h"
-#include "support/describe_error.h"
-#include "support/display_path.h"
+#include "support/failure_line.h"
 #include "support/print_diagnostic.h"
 
 namespace {
@@ -24,23 +23,17 @@ int launch(int argc, char** argv)
         print_diagnostic("rmdx: cannot resolve its own path\n");
         return failure_status;
     }
-    NativePath const target = sibling_path(own_path.release_value().view(), target_name);
-    ArgumentList const forwarded = ArgumentList::after_first(argc, argv);
+    NativePath target = sibling_path(own_path.value().view(), target_name);
+    ArgumentList arguments = ArgumentList::received(argc, argv);
 
     // No test of the target beforehand: what the exec says is the report.
     // Two refusals come first, and no exec is attempted for them: a set-ID
     // run would hand its privileges to a file the caller can choose, and a
     // target that is this launcher would start it again without end.
-    IoError const error = is_set_id_run() ? IoError::from_message("the launcher is set-user-ID or set-group-ID")
-        : is_own_image(target.view())     ? IoError::from_message("it is this launcher itself")
-                                          : hand_over(target, forwarded);
+    IoError error = is_set_id_run()   ? IoError::from_message("the launcher is set-user-ID or set-group-ID")
+        : is_own_image(target.view()) ? IoError::from_message("it is this launcher itself")
+                                      : hand_over(target, arguments);
 
-    ByteBuffer line;
-    line.append("rmdx: cannot run ");
-    append_display_text(line, target.view());
-    line.append(": ");
-    line.append(describe_error(error).view());
-    line.append("\n");
-    print_diagnostic(line.view());
+    print_diagnostic(failure_line("run", target.view(), error).view());
     return failure_status;
 }

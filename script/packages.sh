@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Installs the Debian packages named as arguments when any of them is
 # missing. Names with ":arm64", ":armhf" or ":i386" bring that
 # architecture in first.
@@ -61,24 +62,34 @@ apt_update() {
     return "$status"
 }
 
-# What every build needs: the host toolchain, the static musl C library
-# for each architecture, the cross compilers, and rpm's rpmbuild for the
-# release's .rpm packages (dpkg-deb, for the .deb ones, is dpkg's).
-build_packages="cmake make g++ binutils musl-dev rpm \
-g++-aarch64-linux-gnu binutils-aarch64-linux-gnu musl-dev:arm64 \
-g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf musl-dev:armhf \
-g++-i686-linux-gnu binutils-i686-linux-gnu musl-dev:i386"
+# shellcheck source=script/architectures.sh
+. script/architectures.sh
+
+# What every build needs: the host toolchain, each architecture's cross
+# compiler, and rpm's rpmbuild for the release's .rpm packages (dpkg-deb,
+# for the .deb ones, is dpkg's). Each architecture's musl-dev is fetched by
+# the build itself (cmake/fetch_musl.sh); the machine's own is for the
+# plain configure.
+build_packages="cmake make g++ binutils musl-dev rpm"
+for arch in $(architectures); do
+    gnu=$(architecture "$arch" gnu)
+    [ "$gnu" = - ] || build_packages="$build_packages g++-$gnu binutils-$gnu"
+done
 
 # What the tests add: GoogleTest, strace for fault injection, util-linux
 # for unshare and flock, qemu for the test machines and the Arm smoke
-# checks (cpio packs a machine's initramfs, dpkg-dev names the multiarch
+# checks (qemu-system-misc holds s390x's and riscv64's, device-tree-compiler
+# edits the Raspberry Pi's device tree, cpio packs a machine's initramfs,
+# dpkg-dev names the multiarch
 # directories of strace's libraries), clang and its sanitizer runtimes for
-# the fuzzers, the lint tools, python3 for the differential check of the
-# display rule, the Debian package tools for the sample packaging's
-# build (dpkg-buildpackage checks for build-essential) and lintian check,
-# rpmlint for the release's rpm packages, and gnupg for the signed
-# checksums. The unversioned clang runtime follows each release's own
-# clang (14 on Debian 12, 19 on Debian 13).
-test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 cpio dpkg-dev \
-clang libclang-rt-dev clang-tidy cppcheck clang-format python3 \
+# the fuzzers, the lint tools (shellcheck for the scripts), python3 for the
+# differential check of the display rule, the Debian package tools for the
+# sample packaging's build (dpkg-buildpackage checks for build-essential)
+# and lintian check, rpmlint for the release's rpm packages, and gnupg for
+# the signed checksums. The unversioned clang runtime follows each
+# release's own clang (14 on Debian 12, 19 on Debian 13).
+# shellcheck disable=SC2034 # read by the scripts that source this one
+test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
+qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
+clang libclang-rt-dev clang-tidy cppcheck clang-format shellcheck python3 \
 build-essential debhelper lintian fakeroot rpmlint gnupg"

@@ -1,7 +1,6 @@
 #include "support/bytes.h"
+#include "support/mapped_block.h"
 #include "support/out_of_memory.h"
-
-#include "support/heap.h"
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) { adopt(other); }
 
@@ -19,7 +18,7 @@ ByteBuffer::~ByteBuffer() { release(); }
 void ByteBuffer::release()
 {
     if (m_data != m_inline)
-        heap_release(m_data);
+        unmap_block(m_data);
     m_data = m_inline;
     m_size = 0;
     m_capacity = inline_capacity;
@@ -48,10 +47,10 @@ void ByteBuffer::reserve(size_t capacity)
     size_t grown = m_capacity * 2;
     if (grown < capacity)
         grown = capacity;
-    char* bytes = static_cast<char*>(heap_allocate(grown));
+    char* bytes = static_cast<char*>(map_block(grown));
     memcpy(bytes, m_data, m_size);
     if (m_data != m_inline)
-        heap_release(m_data);
+        unmap_block(m_data);
     m_data = bytes;
     m_capacity = grown;
 }
@@ -64,4 +63,11 @@ void ByteBuffer::append(ByteView bytes)
     if (bytes.size != 0)
         memcpy(m_data + m_size, bytes.data, bytes.size);
     m_size += bytes.size;
+}
+
+char* ByteBuffer::zero_terminated()
+{
+    reserve(m_size + 1);
+    m_data[m_size] = '\0';
+    return m_data;
 }

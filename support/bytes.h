@@ -33,7 +33,7 @@ struct ByteView {
 
 // Owned bytes. The first bytes live inside the object, so the short paths
 // and lines of an ordinary run never touch the heap; only a longer string
-// moves out to a mapping of its own (heap_allocate).
+// moves out to a mapping of its own (map_block).
 class ByteBuffer {
 public:
     static constexpr size_t inline_capacity = 256;
@@ -55,7 +55,9 @@ public:
     void reserve(size_t capacity);
     // Sets the size after bytes were written straight into data().
     void set_size(size_t size) { m_size = size; }
-    void truncate(size_t size) { m_size = size < m_size ? size : m_size; }
+    // The bytes with a zero byte behind them, not counted in the size: the
+    // form the kernel takes a file name in.
+    char* zero_terminated();
 
     void append(ByteView bytes);
     void append(char byte) { append(ByteView { &byte, 1 }); }

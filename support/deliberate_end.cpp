@@ -1,4 +1,5 @@
 #include "support/deliberate_end.h"
+#include "support/write_to_stderr.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -7,10 +8,10 @@ void deliberate_end(ByteView line)
 {
     // SIGPIPE may still be at its default here (start-up has not ignored it
     // yet, or the hand-over has restored it): a pipe without a reader must
-    // not turn this end into a death by SIGPIPE. One write, and whatever it
-    // meets (EBADF for a closed or read-only 2 among it) changes nothing.
+    // not turn this end into a death by SIGPIPE. Whatever the write meets
+    // (EBADF for a closed or read-only 2 among it) changes nothing.
     (void)signal(SIGPIPE, SIG_IGN);
-    (void)!write(STDERR_FILENO, line.data, line.size);
+    (void)write_to_stderr(line);
 
     // A parent may have left SIGABRT ignored or blocked; neither may keep
     // this end from happening.

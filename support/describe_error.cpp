@@ -13,20 +13,18 @@ namespace {
 
 }
 
-ByteBuffer describe_error(IoError error)
+void describe_error(ByteBuffer& text, IoError error)
 {
-    ByteBuffer text;
     if (!error.is_os_error()) {
         text.append(ByteView::from_c_string(error.message()));
-        return text;
+        return;
     }
     // A text that did not fit comes back cut and terminated; none of the
     // C library's is near this long.
     char buffer[128] = {};
     char const* message = strerror_text(strerror_r(error.code(), buffer, sizeof buffer), buffer);
-    append_display_text(text, ByteView::from_c_string(message));
+    display_path(text, ByteView::from_c_string(message));
     text.append(" (os error ");
     append_decimal(text, error.code());
     text.append(")");
-    return text;
 }

@@ -37,12 +37,12 @@ bool second_byte_fits(unsigned char lead, unsigned char byte)
 
 }
 
-void append_display_text(ByteBuffer& text, ByteView bytes)
+void display_path(ByteBuffer& text, ByteView path)
 {
-    auto const* in = reinterpret_cast<unsigned char const*>(bytes.data);
+    auto const* in = reinterpret_cast<unsigned char const*>(path.data);
     size_t at = 0;
-    while (at < bytes.size) {
-        size_t const length = sequence_length(in[at]);
+    while (at < path.size) {
+        size_t length = sequence_length(in[at]);
         if (length == 0) {
             text.append(replacement_character);
             ++at;
@@ -50,24 +50,17 @@ void append_display_text(ByteBuffer& text, ByteView bytes)
         }
         // Count the bytes that meet the rules; stop at the first that does not.
         size_t good = 1;
-        while (good < length && at + good < bytes.size) {
-            unsigned char const byte = in[at + good];
-            bool const fits = good == 1 ? second_byte_fits(in[at], byte) : (byte >= 0x80 && byte <= 0xBF);
+        while (good < length && at + good < path.size) {
+            unsigned char byte = in[at + good];
+            bool fits = good == 1 ? second_byte_fits(in[at], byte) : (byte >= 0x80 && byte <= 0xBF);
             if (!fits)
                 break;
             ++good;
         }
         if (good == length)
-            text.append(ByteView { bytes.data + at, length });
+            text.append(ByteView { path.data + at, length });
         else
             text.append(replacement_character);
         at += good;
     }
-}
-
-ByteBuffer display_path(ByteView path)
-{
-    ByteBuffer text;
-    append_display_text(text, path);
-    return text;
 }

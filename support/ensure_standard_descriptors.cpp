@@ -1,6 +1,6 @@
 #include "support/ensure_standard_descriptors.h"
 #include "support/deliberate_end.h"
-#include "support/describe_error.h"
+#include "support/failure_line.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,11 +13,7 @@ namespace {
 // must not go on. Standard error may still be open and take the reason.
 [[noreturn]] void no_dev_null(int error)
 {
-    ByteBuffer line;
-    line.append("rmdx: cannot open /dev/null: ");
-    line.append(describe_error(IoError::from_errno(error)).view());
-    line.append("\n");
-    deliberate_end(line.view());
+    deliberate_end(failure_line("open", "/dev/null", IoError::from_errno(error)).view());
 }
 
 // Fills closed standard descriptors in ascending order. Each lower one is

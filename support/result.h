@@ -1,6 +1,6 @@
-// A value or the IoError that kept it from being made. The program's one
-// result type: every operation that can fail returns one, and only the
-// launch sequence turns an error into a report.
+// A value or the IoError that kept it from being made: the program's one
+// result type for an operation whose success has a value to hand back.
+// Only the launch sequence turns an error into a report.
 #pragma once
 
 #include "support/io_error.h"
@@ -20,7 +20,8 @@ public:
 
     bool is_error() const { return m_is_error; }
     IoError error() const { return m_error; }
-    T release_value() { return static_cast<T&&>(m_value); }
+    // Read in place: the value is not moved out again.
+    T& value() { return m_value; }
 
 private:
     T m_value {};

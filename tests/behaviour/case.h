@@ -143,18 +143,6 @@ struct Group {
     Text (*special)(Context&, Case const&);
 };
 
-// Defined by the group files.
-extern Group const arguments_group;
-extern Group const paths_group;
-extern Group const descriptors_group;
-extern Group const signals_group;
-extern Group const diagnostics_group;
-extern Group const namespaces_group;
-extern Group const faults_group;
-extern Group const memory_group;
-extern Group const sandbox_group;
-extern Group const privileges_group;
-
 template<size_t N>
 constexpr Group make_group(char const* name, Case const (&cases)[N], bool needs_root = false,
     Text (*special)(Context&, Case const&) = nullptr)

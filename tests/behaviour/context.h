@@ -9,6 +9,10 @@ struct Context {
     Text rmdx; // absolute
     Text probe; // absolute
     Lane lane = lane_native;
+    // How long one run may take before it is killed and fails. A machine
+    // under full-system emulation runs many times slower than the host,
+    // the more so for a case that hands on 100,000 arguments.
+    int case_seconds = 20;
     TextList emulator; // the words of --emulator, its program resolved
     Text strace; // resolved path; empty when not found
     Text scratch; // absolute

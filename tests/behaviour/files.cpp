@@ -1,6 +1,7 @@
 #include "tests/behaviour/files.h"
 
 #include <dirent.h>
+#include <endian.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
@@ -54,13 +55,14 @@ bool copy_file(char const* source, int directory, char const* name, mode_t mode)
 
 bool give_file_capabilities(int directory, char const* name)
 {
-    // The kernel's vfs_cap_data, revision 2, little-endian as on every
-    // architecture here: permitted and inheritable words for capabilities
-    // 0-31 and 32-63, and the effective flag, which raises the permitted
-    // ones at exec. CAP_NET_BIND_SERVICE (10) is one that no case uses.
+    // The kernel's vfs_cap_data, revision 2, little-endian on every
+    // architecture (s390x's words too): permitted and inheritable words for
+    // capabilities 0-31 and 32-63, and the effective flag, which raises the
+    // permitted ones at exec. CAP_NET_BIND_SERVICE (10) is one that no case
+    // uses.
     constexpr uint32_t revision_2 = 0x02000000;
     constexpr uint32_t effective = 0x000001;
-    uint32_t const capability_data[5] = { revision_2 | effective, 1U << 10, 0, 0, 0 };
+    uint32_t const capability_data[5] = { htole32(revision_2 | effective), htole32(1U << 10), 0, 0, 0 };
     int fd = openat(directory, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -8,7 +8,6 @@
 // when nothing failed. Cases that a lane cannot run faithfully are counted
 // and named per group, never dropped silently.
 #include "tests/behaviour/context.h"
-#include "tests/behaviour/trace.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -16,6 +15,22 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The groups, each defined by the file of its name in groups/, in the order
+// a run takes them. The build makes one test of each file there, which
+// asks for its group by name: a file that is missing here fails that test
+// (no such group), a name here without its file fails the link.
+extern Group const arguments_group;
+extern Group const paths_group;
+extern Group const descriptors_group;
+extern Group const signals_group;
+extern Group const diagnostics_group;
+extern Group const namespaces_group;
+extern Group const faults_group;
+extern Group const memory_group;
+extern Group const sandbox_group;
+extern Group const privileges_group;
+extern Group const trace_group;
 
 namespace {
 
@@ -149,6 +164,8 @@ int main(int argc, char** argv)
     } else if (context.lane == lane_qemu) {
         usage("--lane qemu-user needs --emulator CMD");
     }
+    if (context.lane == lane_vm)
+        context.case_seconds = 120;
     if (only_group != nullptr) {
         bool known = false;
         for (Group const* group : groups)

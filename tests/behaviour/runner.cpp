@@ -1,3 +1,4 @@
+#include "tests/behaviour/case_directory.h"
 #include "tests/behaviour/context.h"
 #include "tests/behaviour/files.h"
 #include "tests/behaviour/report.h"
@@ -18,8 +19,7 @@ namespace {
 // Where the case lies on disk, and the names the launcher and the probe
 // will see for it (inside a chroot the case directory is "/").
 struct Layout {
-    Text root; // the case directory, absolute
-    int root_fd = -1;
+    CaseDirectory root;
     int dir_fd = -1; // the launcher's directory
     Text seen_root; // the case directory as the processes see it: "" in a chroot
     Text dir_seen; // the launcher's directory as the processes see it
@@ -49,19 +49,18 @@ bool make_layout(Context& context, Case const& c, Layout& layout)
         layout.setup_error = formatted("layout: %s: %s", what, strerror(errno));
         return false;
     };
-    char name[32];
-    snprintf(name, sizeof name, "%03d", ++context.serial);
-    layout.root = join(context.scratch, name);
-    if (mkdirat(context.scratch_fd, name, 0755) != 0)
-        return fail("case directory");
-    layout.root_fd = openat(context.scratch_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    layout.root = make_case_directory(context);
+    if (!layout.root.error.empty()) {
+        layout.setup_error = Text("layout: ").add(layout.root.error);
+        return false;
+    }
     bool chrooted = c.via == Via::chroot;
-    layout.seen_root = chrooted ? Text() : layout.root.copy();
-    if (!write_file(layout.root_fd, "stdin", Text(), 0644) || !write_file(layout.root_fd, "extra", Text("extra\n"), 0644))
-        return fail("stdin");
+    layout.seen_root = chrooted ? Text() : layout.root.path.copy();
+    if (!write_file(layout.root.fd, "extra", Text("extra\n"), 0644))
+        return fail("extra");
 
     // The launcher's directory, nested as deep as the case asks.
-    layout.dir_fd = fcntl(layout.root_fd, F_DUPFD_CLOEXEC, 0);
+    layout.dir_fd = fcntl(layout.root.fd, F_DUPFD_CLOEXEC, 0);
     layout.dir_seen = layout.seen_root.copy();
     layout.target_shown = layout.seen_root.copy();
     auto descend = [&](char const* component, char const* shown) {
@@ -114,7 +113,7 @@ bool make_layout(Context& context, Case const& c, Layout& layout)
         break;
     }
     // Run by uid 65534, the probe must still write its report here.
-    if (!installed || (c.install != Install::plain && fchmod(layout.root_fd, 0777) != 0))
+    if (!installed || (c.install != Install::plain && fchmod(layout.root.fd, 0777) != 0))
         return fail("privileged install of rmdx");
     bool placed = true;
     switch (c.target) {
@@ -147,8 +146,8 @@ bool make_layout(Context& context, Case const& c, Layout& layout)
     if (!placed)
         return fail("target");
 
-    layout.cwd_fd = layout.root_fd;
-    layout.cwd_seen = chrooted ? Text("/") : layout.root.copy();
+    layout.cwd_fd = layout.root.fd;
+    layout.cwd_seen = chrooted ? Text("/") : layout.root.path.copy();
     Text launcher_seen = join(layout.dir_seen, c.launcher);
     switch (c.via) {
     case Via::absolute_path:
@@ -162,16 +161,16 @@ bool make_layout(Context& context, Case const& c, Layout& layout)
         break;
     case Via::symlink: {
         // A decoy ormadex beside the link: it must not be the one that runs.
-        if (mkdirat(layout.root_fd, "link", 0755) != 0)
+        if (mkdirat(layout.root.fd, "link", 0755) != 0)
             return fail("link directory");
-        int link_dir = openat(layout.root_fd, "link", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int link_dir = openat(layout.root.fd, "link", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         Text text = Text("../").add(c.dir).add("/").add(c.launcher);
         bool linked = symlinkat(text.data(), link_dir, "rmdx") == 0
             && copy_file(context.probe.data(), link_dir, "ormadex", 0755);
         close(link_dir);
         if (!linked)
             return fail("symbolic link");
-        layout.exec_path = join(layout.root, "link/rmdx");
+        layout.exec_path = join(layout.root.path, "link/rmdx");
         break;
     }
     case Via::deleted:
@@ -184,11 +183,11 @@ bool make_layout(Context& context, Case const& c, Layout& layout)
         layout.exec_path = launcher_seen.copy();
         break;
     }
-    if (chrooted && mkdirat(layout.root_fd, "proc", 0555) != 0)
+    if (chrooted && mkdirat(layout.root.fd, "proc", 0555) != 0)
         return fail("proc directory");
     if (chrooted && !(c.setup & no_dev)) {
-        if (mkdirat(layout.root_fd, "dev", 0755) != 0
-            || mknodat(layout.root_fd, "dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0)
+        if (mkdirat(layout.root.fd, "dev", 0755) != 0
+            || mknodat(layout.root.fd, "dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0)
             return fail("/dev/null in the chroot");
     }
     return true;
@@ -250,13 +249,24 @@ void fill_to_e2big(Layout const& layout, TextList& argv, TextList const& env)
     }
 }
 
+// The probe lists signals in number order, and the numbers are the
+// architecture's (SIGUSR1 is 10, but 16 on MIPS, after SIGPIPE's 13).
 Text signal_line(char const* key, unsigned setup, unsigned first_bit, int first, unsigned second_bit, int second)
 {
-    Text line(key);
+    int listed[2] = {};
+    int count = 0;
     if (setup & first_bit)
-        line.add(" ").add_number(first);
+        listed[count++] = first;
     if (setup & second_bit)
-        line.add(" ").add_number(second);
+        listed[count++] = second;
+    if (count == 2 && listed[0] > listed[1]) {
+        int larger = listed[0];
+        listed[0] = listed[1];
+        listed[1] = larger;
+    }
+    Text line(key);
+    for (int i = 0; i < count; ++i)
+        line.add(" ").add_number(listed[i]);
     return line;
 }
 
@@ -318,8 +328,12 @@ Text check_trace_shows(Text const& path, char const* pieces)
 Text run_case(Context& context, Case const& c)
 {
     Layout layout;
-    if (!make_layout(context, c, layout))
+    if (!make_layout(context, c, layout)) {
+        if (layout.dir_fd >= 0)
+            close(layout.dir_fd);
+        remove_case_directory(context, layout.root);
         return static_cast<Text&&>(layout.setup_error);
+    }
 
     TextList forwarded;
     for (char const* const* arg = c.args; arg != nullptr && *arg != nullptr; ++arg)
@@ -328,13 +342,10 @@ Text run_case(Context& context, Case const& c)
         forwarded.push(generated_argument(i, c.generated_size));
 
     Spawn plan;
-    // A machine under full-system emulation runs many times slower than
-    // the host, the more so for a case that hands on 100,000 arguments.
-    if (context.lane == lane_vm)
-        plan.timeout_seconds = 120;
+    plan.timeout_seconds = context.case_seconds;
     plan.setup = c.setup;
-    plan.stdin_path = join(layout.root, "stdin");
-    plan.extra_fd = openat(layout.root_fd, "extra", O_RDONLY | O_CLOEXEC);
+    plan.stdin_path = join(layout.root.path, "stdin");
+    plan.extra_fd = openat(layout.root.fd, "extra", O_RDONLY | O_CLOEXEC);
     plan.cwd_fd = fcntl(layout.cwd_fd, F_DUPFD_CLOEXEC, 0);
     plan.exec_fd = layout.exec_fd;
     // Limits are reckoned on 4 KiB pages. On larger ones each mapping and
@@ -350,7 +361,7 @@ Text run_case(Context& context, Case const& c)
     if (c.install == Install::split_group_id)
         plan.effective_gid = 65534;
     if (c.via == Via::chroot)
-        plan.chroot_dir = layout.root.copy();
+        plan.chroot_dir = layout.root.path.copy();
 
     if (c.setup & rich_env)
         add_rich_environment(plan.env, true);
@@ -394,7 +405,7 @@ Text run_case(Context& context, Case const& c)
         if (context.strace.empty())
             return Text("strace is needed for this case and was not found on PATH");
         // The trace itself is only wanted where the case looks into it.
-        Text trace_file = c.trace_shows != nullptr ? join(layout.root, "trace") : Text("/dev/null");
+        Text trace_file = c.trace_shows != nullptr ? join(layout.root.path, "trace") : Text("/dev/null");
         char const* const words[] = { context.strace.data(), "-f", "-qq", "-o", trace_file.data(), "-e" };
         for (char const* word : words)
             plan.argv.push(Text(word));
@@ -423,20 +434,19 @@ Text run_case(Context& context, Case const& c)
 
     Outcome outcome = spawn(plan);
     Text report_text;
-    bool reported = read_file(join(layout.root, "report").data(), report_text);
+    bool reported = read_file(join(layout.root.path, "report").data(), report_text);
     Text trace_problem;
     if (c.trace_shows != nullptr)
-        trace_problem = check_trace_shows(join(layout.root, "trace"), c.trace_shows);
-    close(layout.root_fd);
+        trace_problem = check_trace_shows(join(layout.root.path, "trace"), c.trace_shows);
     if (layout.dir_fd >= 0)
         close(layout.dir_fd);
-    if (getenv("RMDX_BEHAVIOUR_KEEP") == nullptr)
-        remove_tree(context.scratch_fd, layout.root.data() + context.scratch.size() + 1);
+    remove_case_directory(context, layout.root);
 
     if (!outcome.setup_error.empty())
         return Text("driver could not start the case: ").add(outcome.setup_error);
-    if (outcome.timed_out)
-        return Text("killed: no end within 20 s, or more than 4 MiB of output; stderr began \"")
+    if (outcome.timed_out || outcome.output_capped)
+        return formatted("killed: %s; stderr began \"",
+            outcome.timed_out ? formatted("no end within %d s", plan.timeout_seconds).data() : "more than 4 MiB of output")
             .add(shown(Text(outcome.err.data(), outcome.err.size() < 200 ? outcome.err.size() : 200)))
             .add("\"");
 
@@ -498,7 +508,7 @@ Text run_case(Context& context, Case const& c)
     ExpectedDescriptors fds;
     // The driver opens these before any chroot: the kernel names them by
     // their full path even inside one.
-    expect_descriptors(c.setup, layout.root, fds);
+    expect_descriptors(c.setup, layout.root.path, fds);
     compare_descriptors(fds, report, problems);
     Text blocked = signal_line("blocked", c.setup, block_usr1, SIGUSR1, block_pipe, SIGPIPE);
     if (!(report.blocked == blocked))

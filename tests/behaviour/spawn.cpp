@@ -1,6 +1,7 @@
 #include "tests/behaviour/spawn.h"
 #include "tests/behaviour/case.h"
 #include "tests/behaviour/files.h"
+#include "tests/behaviour/system_calls.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -76,32 +77,19 @@ constexpr uint32_t allow = 0x7fff0000U; // SECCOMP_RET_ALLOW
 constexpr uint32_t fail_with = 0x00050000U; // SECCOMP_RET_ERRNO, the errno in the low bits
 constexpr uint32_t kill_process = 0x80000000U; // SECCOMP_RET_KILL_PROCESS
 
-// The calls of a name family by what the architecture has: x86_64 has both
-// poll and ppoll, arm64 only ppoll (a missing one repeats the other).
-#ifdef SYS_poll
-constexpr uint32_t poll_calls[2] = { SYS_poll, SYS_ppoll };
-#else
-constexpr uint32_t poll_calls[2] = { SYS_ppoll, SYS_ppoll };
-#endif
-#ifdef SYS_readlink
-constexpr uint32_t readlink_calls[2] = { SYS_readlink, SYS_readlinkat };
-#else
-constexpr uint32_t readlink_calls[2] = { SYS_readlinkat, SYS_readlinkat };
-#endif
-
 // The architecture field is not checked: the driver, the launcher and the
 // probe are all built for the one the kernel runs them as, and this filter
 // stands in for a sandbox's decision, not for a sandbox.
 void install_filter(Filter filter, int report_fd)
 {
-    uint32_t const* calls = filter == Filter::readlink_eperm ? readlink_calls : poll_calls;
+    long const* calls = filter == Filter::readlink_eperm ? readlink_calls : poll_calls;
     uint32_t action = filter == Filter::poll_kill ? kill_process
         : filter == Filter::poll_enosys           ? fail_with | ENOSYS
                                                   : fail_with | EPERM;
     FilterInstruction const program[] = {
         { load_word_at, 0, 0, 0 },
-        { jump_if_equal, 2, 0, calls[0] },
-        { jump_if_equal, 1, 0, calls[1] },
+        { jump_if_equal, 2, 0, static_cast<uint32_t>(calls[0]) },
+        { jump_if_equal, 1, 0, static_cast<uint32_t>(calls[1]) },
         { return_value, 0, 0, allow },
         { return_value, 0, 0, action },
     };
@@ -254,16 +242,23 @@ long now_ms()
     return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-void drain(int& fd, Text& into)
+// Reads what is there; at the end of the stream, or at a failed read, the
+// descriptor is closed. A failed read would lose output: it goes into
+// `problems`, which fails the case.
+void drain(int& fd, Text& into, Text& problems)
 {
     char buffer[65536];
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
         into.add(buffer, static_cast<size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-        close(fd);
-        fd = -1;
+        return;
     }
+    if (got < 0 && errno == EINTR)
+        return;
+    if (got < 0)
+        problems.add(formatted("read: %s; ", strerror(errno)));
+    close(fd);
+    fd = -1;
 }
 
 // A real short write: descriptor 2 is a unix stream socket whose send
@@ -325,36 +320,67 @@ int short_write_socket(int ends[2])
     return 0;
 }
 
+void close_open(int const* fds, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (fds[i] >= 0)
+            close(fds[i]);
+    }
+}
+
+void kill_run(pid_t pid)
+{
+    // The whole process group: whatever the launcher left behind goes too.
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
 }
 
 Outcome spawn(Spawn& plan)
 {
     Outcome outcome;
+    if (plan.timeout_seconds <= 0) {
+        outcome.setup_error = Text("the run was given no time bound");
+        return outcome;
+    }
     int out_pipe[2] = { -1, -1 };
     int err_pipe[2] = { -1, -1 };
-    int report_pipe[2];
-    if (!(plan.setup & close_out))
-        pipe2(out_pipe, O_CLOEXEC);
-    int err_fd;
+    int report_pipe[2] = { -1, -1 };
+    int err_file = -1; // a file as standard error, in place of err_pipe
+    int in_fd = -1;
+    int path_fd = -1;
+    // A step that fails closes all that was made before it and what the
+    // plan handed over, and the case fails with the step's name. Nothing
+    // has been forked then.
+    auto set_up_fails = [&](char const* step) {
+        outcome.setup_error = formatted("%s: %s", step, strerror(errno));
+        int const opened[] = { out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], report_pipe[0], report_pipe[1], err_file,
+            in_fd, path_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+        close_open(opened, sizeof opened / sizeof opened[0]);
+        plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
+        return outcome;
+    };
+    if (!(plan.setup & close_out) && pipe2(out_pipe, O_CLOEXEC) != 0)
+        return set_up_fails("pipe for standard output");
     if (plan.setup & err_read_only) {
-        err_fd = open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC);
+        err_file = open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC);
+        if (err_file < 0)
+            return set_up_fails("read-only standard error");
     } else if (plan.setup & err_dev_full) {
-        err_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
-    } else {
-        if (plan.setup & stop_cont) {
-            if (short_write_socket(err_pipe) != 0) {
-                outcome.setup_error = formatted("short write: socket: %s", strerror(errno));
-                int const opened[] = { out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1] };
-                for (int fd : opened) {
-                    if (fd >= 0)
-                        close(fd);
-                }
-                return outcome;
-            }
-        } else {
-            pipe2(err_pipe, O_CLOEXEC);
-        }
-        err_fd = err_pipe[1];
+        err_file = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (err_file < 0)
+            return set_up_fails("/dev/full");
+    } else if (plan.setup & stop_cont) {
+        if (short_write_socket(err_pipe) != 0)
+            return set_up_fails("short write: socket");
+    } else if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+        return set_up_fails("pipe for standard error");
+    }
+    if (pipe2(report_pipe, O_CLOEXEC) != 0)
+        return set_up_fails("pipe for the child's report");
+    int err_fd = err_file >= 0 ? err_file : err_pipe[1];
+    if (err_file < 0) {
         if (plan.setup & err_no_reader) {
             close(err_pipe[0]);
             err_pipe[0] = -1;
@@ -362,30 +388,26 @@ Outcome spawn(Spawn& plan)
             outcome.err_captured = !(plan.setup & close_err);
         }
     }
-    pipe2(report_pipe, O_CLOEXEC);
-    int out_write = prepared(out_pipe[1]);
+    out_pipe[1] = prepared(out_pipe[1]);
     err_fd = prepared(err_fd);
+    if (err_file >= 0)
+        err_file = err_fd;
+    else
+        err_pipe[1] = err_fd;
     report_pipe[1] = prepared(report_pipe[1]);
-    int in_fd = prepared(open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC));
+    // Without its report pipe the child could not say why it failed. (The
+    // others, moved or not, fail in the child, which says so there.)
+    if (report_pipe[1] < 0)
+        return set_up_fails("report pipe");
+    in_fd = prepared(open(plan.stdin_path.data(), O_RDONLY | O_CLOEXEC));
     // The O_PATH standard descriptors name the directory of the case's
     // standard input.
-    int path_fd = -1;
     if (plan.setup & (path_in | path_out | path_err)) {
         char const* slash = strrchr(plan.stdin_path.data(), '/');
         Text dir(plan.stdin_path.data(), slash != nullptr ? static_cast<size_t>(slash - plan.stdin_path.data()) : 0);
         path_fd = prepared(open(dir.data(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (path_fd < 0) {
-            outcome.setup_error = formatted("O_PATH descriptor: %s", strerror(errno));
-            // Nothing has been forked: every descriptor made so far goes.
-            int const opened[] = { out_pipe[0], out_write, err_pipe[0], err_fd, report_pipe[0], report_pipe[1], in_fd,
-                plan.extra_fd, plan.cwd_fd, plan.exec_fd };
-            for (int fd : opened) {
-                if (fd >= 0)
-                    close(fd);
-            }
-            plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
-            return outcome;
-        }
+        if (path_fd < 0)
+            return set_up_fails("O_PATH descriptor");
     }
     plan.extra_fd = prepared(plan.extra_fd);
     plan.cwd_fd = prepared(plan.cwd_fd);
@@ -393,33 +415,28 @@ Outcome spawn(Spawn& plan)
     char* const* argv = plan.argv.pointers();
     char* const* env = plan.env.pointers();
 
-    // A fork into a new PID namespace: the child is its process 1. (clone's
-    // other arguments are all zero, where their order differs by
-    // architecture; fork() itself is this call with no namespace flag.)
-    pid_t pid = (plan.setup & pid_namespace) ? static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, 0, 0, 0, 0))
+    // A fork into a new PID namespace: the child is its process 1. clone3,
+    // not clone, whose arguments come in another order on some
+    // architectures (s390x takes the stack first): its first words, in the
+    // kernel's order, are flags, pidfd, child_tid, parent_tid and
+    // exit_signal, and a zero stack means the parent's, as with fork().
+    uint64_t clone_args[8] = { CLONE_NEWPID, 0, 0, 0, SIGCHLD, 0, 0, 0 };
+    pid_t pid = (plan.setup & pid_namespace) ? static_cast<pid_t>(syscall(SYS_clone3, clone_args, sizeof clone_args))
                                              : fork();
     if (pid == 0)
-        run_child(plan, in_fd, out_write, err_fd, path_fd, report_pipe[1], argv, env);
+        run_child(plan, in_fd, out_pipe[1], err_fd, path_fd, report_pipe[1], argv, env);
     int fork_error = errno;
     outcome.pid = pid;
-    int const parent_copies[] = { out_write, err_fd, report_pipe[1], in_fd, path_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
-    for (int fd : parent_copies) {
-        if (fd >= 0)
-            close(fd);
-    }
+    int const parent_copies[] = { out_pipe[1], err_fd, report_pipe[1], in_fd, path_fd, plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+    close_open(parent_copies, sizeof parent_copies / sizeof parent_copies[0]);
     plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
+    int fds[3] = { out_pipe[0], err_pipe[0], report_pipe[0] };
     if (pid < 0) {
         // No child: nothing may be waited for or signalled (kill(-1) is everyone).
-        int const read_ends[] = { out_pipe[0], err_pipe[0], report_pipe[0] };
-        for (int fd : read_ends) {
-            if (fd >= 0)
-                close(fd);
-        }
+        close_open(fds, 3);
         outcome.setup_error = formatted("fork: %s", strerror(fork_error));
         return outcome;
     }
-
-    int fds[3] = { out_pipe[0], err_pipe[0], report_pipe[0] };
 
     long deadline = now_ms() + plan.timeout_seconds * 1000L;
     int status = 0;
@@ -444,36 +461,46 @@ Outcome spawn(Spawn& plan)
         long left = deadline - now_ms();
         if (left <= 0) {
             outcome.timed_out = true;
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
+            kill_run(pid);
             break;
         }
         if (outcome.out.size() + outcome.err.size() > output_cap) {
             // A launcher that writes without end (a write loop gone wrong)
             // would otherwise fill the driver's memory before the deadline.
-            outcome.timed_out = true;
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
+            outcome.output_capped = true;
+            kill_run(pid);
             break;
         }
         int ready = poll(entries, count, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR)
+        if (ready < 0 && errno != EINTR) {
+            // Output that is not read cannot be judged: the case fails.
+            outcome.setup_error.add(formatted("poll: %s; ", strerror(errno)));
+            kill_run(pid);
             break;
+        }
         for (int i = 0; i < count && ready > 0; ++i) {
             if (entries[i].revents != 0)
-                drain(fds[which[i]], *sinks[which[i]]);
+                drain(fds[which[i]], *sinks[which[i]], outcome.setup_error);
         }
     }
-    for (int fd : fds) {
-        if (fd >= 0)
-            close(fd);
-    }
-    if (!reaped) {
-        pid_t waited;
-        while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
-        // A status that was not read must not pass for one: it fails the case.
-        if (waited != pid)
+    close_open(fds, 3);
+    // Every pipe may be closed long before the end (a run with no standard
+    // output or error to read closes the report pipe at its exec): the
+    // wait keeps the deadline too.
+    while (!reaped) {
+        pid_t waited = waitpid(pid, &status, WNOHANG);
+        if (waited == pid)
+            break;
+        if (waited < 0 && errno != EINTR) {
+            // A status that was not read must not pass for one: it fails the case.
             outcome.setup_error.add(formatted("waitpid: %s", strerror(errno)));
+            break;
+        }
+        if (!outcome.timed_out && now_ms() >= deadline) {
+            outcome.timed_out = true;
+            kill_run(pid);
+        }
+        usleep(1000);
     }
     outcome.setup_error.add(short_write_problem);
     // Whatever the launcher left behind in its process group (a target

@@ -26,7 +26,7 @@ struct Spawn {
     int effective_uid = -1; // only the effective uid set (real and saved kept), as setpriv --euid
     int effective_gid = -1; // only the effective gid, the groups kept, as setpriv --egid --keep-groups
     Filter filter = Filter::none;
-    int timeout_seconds = 20;
+    int timeout_seconds = 0; // the context's case_seconds: a run without a bound is refused
 };
 
 struct Outcome {
@@ -37,7 +37,8 @@ struct Outcome {
     bool exited = false;
     int status = 0;
     int signal = 0;
-    bool timed_out = false;
+    bool timed_out = false; // killed at the deadline
+    bool output_capped = false; // killed for writing more than the driver keeps
     Text setup_error; // the child could not be set up or could not exec
 };
 

@@ -33,7 +33,8 @@ int main()
             fprintf(stderr, "display_path_filter: input cut short\n");
             return 2;
         }
-        ByteBuffer text = display_path({ bytes.data(), bytes.size() });
+        ByteBuffer text;
+        display_path(text, { bytes.data(), bytes.size() });
         write_length(static_cast<uint32_t>(text.size()));
         fwrite(text.data(), 1, text.size(), stdout);
     }

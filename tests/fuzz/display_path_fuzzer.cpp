@@ -31,20 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     std::string input(reinterpret_cast<char const*>(data), size);
     std::string expected = model_display_path(input);
 
-    ByteBuffer shown = display_path({ input.data(), input.size() });
-    std::string got(shown.data(), shown.size());
-    if (got != expected)
-        report_mismatch("display_path", input, got, expected);
-
     // The hand-over line appends the text behind what it already holds; a
     // prefix whose length follows the input's puts the seam on every side
     // of the buffer's inline bytes.
     std::string prefix(size % 300, 'p');
     ByteBuffer line;
     line.append(ByteView { prefix.data(), prefix.size() });
-    append_display_text(line, { input.data(), input.size() });
-    std::string appended(line.data(), line.size());
-    if (appended != prefix + expected)
-        report_mismatch("append_display_text", input, appended, prefix + expected);
+    display_path(line, { input.data(), input.size() });
+    std::string got(line.data(), line.size());
+    if (got != prefix + expected)
+        report_mismatch("display_path", input, got, prefix + expected);
     return 0;
 }

@@ -9,13 +9,17 @@
 #   - lintian finds nothing on the .deb but the documented override, and
 #     rpmlint nothing on the .rpm that the spec file does not explain.
 #
-#   check_packages.sh SOURCE_DIR DIST WORK_DIR
+#   check_packages.sh SOURCE_DIR DIST WORK_DIR BUILD_ROOT
+#
+# BUILD_ROOT holds the build trees the release was made from, whose
+# linked-libraries.txt names the copyright file of the musl each linked.
 set -eu
 
-usage="usage: check_packages.sh SOURCE_DIR DIST WORK_DIR"
+usage="usage: check_packages.sh SOURCE_DIR DIST WORK_DIR BUILD_ROOT"
 source_dir=$(cd "${1:?$usage}" && pwd)
 dist=$(cd "${2:?$usage}" && pwd)
 work=${3:?$usage}
+build_root=$(cd "${4:?$usage}" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -34,13 +38,9 @@ arches=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' |
 run_installed() { # arch root
     printf '#!/bin/sh\necho "ormadex got $#: $*"\n' >"$2/usr/bin/ormadex"
     chmod 755 "$2/usr/bin/ormadex"
-    case $1 in
-    x86_64 | i386) emulator= ;;
-    aarch64) emulator=qemu-aarch64 ;;
-    armhf | armel) emulator=qemu-arm ;;
-    ppc64el) emulator=qemu-ppc64le ;;
-    *) emulator=qemu-$1 ;;
-    esac
+    # qemu-user as the table names it, "-" where the machine runs it.
+    emulator=$(awk -v arch="$1" '$1 == "arch" && $2 == arch { print $8 }' "$source_dir/cmake/architectures.txt")
+    [ "$emulator" != - ] || emulator=
     $emulator "$2/usr/bin/rmdx" one 'two words'
 }
 
@@ -54,12 +54,13 @@ check_installed() { # what arch root
     [ "$output" = "ormadex got 2: one two words" ] || fail "$1: the installed rmdx gave: $output"
 }
 
-# The licence texts a package must carry in DIR: rmdx's, musl's copyright
-# file and libgcc's with the GCC Runtime Library Exception, and (except in
+# The licence texts a package must carry in DIR (for the architecture in
+# $arch): rmdx's, the linked musl's copyright file and libgcc's with the GCC Runtime Library Exception, and (except in
 # a .deb, whose systems all have /usr/share/common-licenses) the GPL-3.
 check_licences() { # what dir with-gpl
-    cmp -s "$2/third-party/musl-dev.copyright" /usr/share/doc/musl-dev/copyright ||
-        fail "$1: musl-dev's copyright file is missing or not the installed one"
+    musl_copyright=$(awk -F '\t' '$1 == "musl-dev" { print $3 }' "$build_root/$arch/linked-libraries.txt")
+    cmp -s "$2/third-party/musl-dev.copyright" "$musl_copyright" ||
+        fail "$1: musl-dev's copyright file is missing or not the linked one ($musl_copyright)"
     grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2"/third-party/libgcc-*.copyright ||
         fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
     if [ "$3" = yes ]; then

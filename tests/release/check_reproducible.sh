@@ -14,14 +14,27 @@ set -eu
 
 source_dir=$(cd "${1:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}" && pwd)
 work=${2:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}
-arches="aarch64 armhf i386 x86_64"
+arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
+[ -n "$arches" ] || { echo "release check: no architecture in cmake/architectures.txt" >&2; exit 1; }
 # The Debian and rpm names of an architecture, as the release gives them.
 debian_arch() { cmake -DARCH="$1" -P "$source_dir/cmake/release-arch-names.cmake" | cut -d ' ' -f 1; }
 rpm_arch() { cmake -DARCH="$1" -P "$source_dir/cmake/release-arch-names.cmake" | cut -d ' ' -f 2; }
-SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1700000000)
-# The copies have no git history of their own: the commit, like the date,
-# is the one both builders are told.
-RMDX_SOURCE_COMMIT=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null || echo 0000000000000000000000000000000000000000)
+# The date and the commit the build itself would take (cmake/source-date.cmake,
+# cmake/source-commit.cmake): the environment's, else git's. The copies
+# have no git history of their own, so both builders are told them; a
+# tree with neither stops here.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if ! SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct); then
+        echo "release check: no SOURCE_DATE_EPOCH and no git history in $source_dir" >&2
+        exit 1
+    fi
+fi
+if [ -z "${RMDX_SOURCE_COMMIT:-}" ]; then
+    if ! RMDX_SOURCE_COMMIT=$(git -C "$source_dir" rev-parse HEAD); then
+        echo "release check: no RMDX_SOURCE_COMMIT and no git history in $source_dir" >&2
+        exit 1
+    fi
+fi
 export SOURCE_DATE_EPOCH RMDX_SOURCE_COMMIT
 
 rm -rf "$work"
@@ -46,9 +59,17 @@ build_release() { # copy-dir
     fi
 }
 
+# A build time that leaked into the bytes must differ between the two:
+# the second build starts in a later second than the first (four builds
+# take longer than that), and the check says so rather than assume it.
+first_start=$(date +%s)
 build_release "$work/one"
-sleep 1 # a build time that leaked into the bytes would differ
+second_start=$(date +%s)
 build_release "$work/second-source-tree"
+if [ "$second_start" -le "$first_start" ]; then
+    echo "release check: both builds started in second $first_start; a leaked build time would not show" >&2
+    exit 1
+fi
 
 failures=0
 # Every file the release must have, for each architecture.
@@ -90,10 +111,11 @@ for arch in $arches; do
         echo "$members"
         failures=$((failures + 1))
     elif ! tar -xzOf "$tarball" --wildcards '*/share/doc/rmdx/LICENSE' | cmp - "$source_dir/LICENSE" ||
-        ! tar -xzOf "$tarball" --wildcards '*/third-party/musl-dev.copyright' | cmp - /usr/share/doc/musl-dev/copyright ||
+        ! tar -xzOf "$tarball" --wildcards '*/third-party/musl-dev.copyright' |
+        cmp - "$(awk -F '\t' '$1 == "musl-dev" { print $3 }' "$work/one/build/$arch/linked-libraries.txt")" ||
         ! tar -xzOf "$tarball" --wildcards '*/third-party/GPL-3' | cmp - /usr/share/common-licenses/GPL-3 ||
         ! tar -xzOf "$tarball" --wildcards '*/third-party/libgcc-*.copyright' | grep -q 'GCC RUNTIME LIBRARY EXCEPTION'; then
-        echo "FAILED: $arch tarball's licences differ from LICENSE, musl-dev's copyright file and GPL-3, or lack the GCC Runtime Library Exception"
+        echo "FAILED: $arch tarball's licences differ from LICENSE, the linked musl-dev's copyright file and GPL-3, or lack the GCC Runtime Library Exception"
         failures=$((failures + 1))
     else
         echo "ok: $arch tarball holds bin/rmdx, the man page and the licence texts of rmdx, musl and libgcc"

@@ -131,7 +131,16 @@ def check_document(label, doc, arch, expected_libraries):
     return packages
 
 
-def installed_version(package, arch_qualifier):
+def installed_version(package, arch_qualifier, copyright):
+    # A package the build unpacked into its cache (musl-dev): the control
+    # fields kept beside it, not what dpkg has installed.
+    if "/root/usr/share/doc/" in copyright:
+        control = os.path.join(copyright.split("/root/usr/share/doc/")[0], "control")
+        with open(control) as file:
+            for line in file:
+                if line.startswith("Version: "):
+                    return line[len("Version: "):].strip()
+        return None
     for query in ([f"{package}:{arch_qualifier}"], [package]):
         result = subprocess.run(["dpkg-query", "-W", "-f=${Version}"] + query, capture_output=True, text=True)
         if result.returncode == 0 and result.stdout:
@@ -151,11 +160,12 @@ for arch in arches:
         continue
     with open(os.path.join(dist, sboms[0])) as file:
         doc = json.load(file)
-    # What dpkg says is installed, independent of linked-libraries.txt.
+    # What dpkg says is installed (or the fetched package's own control
+    # fields say), independent of linked-libraries.txt.
     expected = {}
     for fields in linked(arch):
         name = "musl" if fields[0].startswith("musl") else "libgcc"
-        expected[name] = (fields[0], installed_version(fields[0], names[0]))
+        expected[name] = (fields[0], installed_version(fields[0], names[0], fields[2]))
     if sorted(expected) != ["libgcc", "musl"]:
         fail(f"{arch}: the build links {sorted(expected)}, not musl and libgcc")
     check_document(sboms[0], doc, arch, expected)

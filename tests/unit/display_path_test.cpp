@@ -7,6 +7,13 @@ namespace {
 
 std::string const U = "\xEF\xBF\xBD";
 
+std::string shown(std::string const& bytes)
+{
+    ByteBuffer text;
+    display_path(text, as_view(bytes));
+    return as_string(text);
+}
+
 struct Case {
     std::string bytes;
     std::string expected;
@@ -19,7 +26,7 @@ class DisplayPath : public testing::TestWithParam<Case> { };
 TEST_P(DisplayPath, ReplacesEachMaximalIllFormedSubpart)
 {
     auto const& c = GetParam();
-    EXPECT_EQ(as_string(display_path(as_view(c.bytes))), c.expected);
+    EXPECT_EQ(shown(c.bytes), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DisplayPath,
@@ -53,7 +60,7 @@ TEST(DisplayPathLong, LongTextsLeaveTheInlineBytes)
     std::string expected;
     for (int i = 0; i < 3000; ++i)
         expected += U;
-    EXPECT_EQ(as_string(display_path(as_view(path))), expected);
+    EXPECT_EQ(shown(path), expected);
 }
 
 }

@@ -3,37 +3,48 @@
 # (linux-image-arm64, say) names in a suite, for one architecture, into the
 # machine-wide test cache, and prints the image's path:
 #
-#   fetch_kernel.sh SUITE ARCH METAPACKAGE
+#   fetch_kernel.sh SUITE ARCH METAPACKAGE [DEVICE_TREE [RECORD]]
 #
-# The image lands in $RMDX_TEST_CACHE/kernels (see apt_suite.sh), with
-# SUITE-ARCH-METAPACKAGE.vmlinuz linked to it. The metapackage is resolved
-# again once a week, so the lanes follow Debian's kernel updates; until
-# then, and whenever the archive cannot be reached, the image taken last
-# is used and nothing is downloaded.
+# The image lands in $RMDX_TEST_CACHE/kernels (see script/apt_suite.sh),
+# with SUITE-ARCH-METAPACKAGE.vmlinuz linked to it. The metapackage is
+# resolved again once a week, so the lanes follow Debian's kernel updates;
+# until then, and whenever the archive cannot be reached, the image taken
+# last is used and nothing is downloaded.
 #
 # The suite's security archive comes first; when its candidate cannot be
 # downloaded (the security archive drops the binaries of older builds),
 # the point release's is taken. Either way the version taken is printed.
-# Only boot/vmlinuz-* is taken out of the package: the serial console
-# needs no module.
+# Only boot/vmlinuz-* (or boot/vmlinux-*, as ppc64el's and riscv64's
+# packages ship it) is taken out of the package: the serial console needs
+# no module. A DEVICE_TREE other than "-" (a board's .dtb, by file name)
+# is taken too, into the same name with .dtb after it. With RECORD, the
+# image's path is also written there, for the test machine to boot what
+# was fetched without asking again.
 set -eu
 
-usage="usage: fetch_kernel.sh SUITE ARCH METAPACKAGE"
+usage="usage: fetch_kernel.sh SUITE ARCH METAPACKAGE [DEVICE_TREE [RECORD]]"
 suite=${1:?$usage}
 arch=${2:?$usage}
 meta=${3:?$usage}
-. "$(dirname "$0")/apt_suite.sh"
+device_tree=${4:--}
+record=${5:-}
+# shellcheck source=script/apt_suite.sh
+. "$(dirname "$0")/../../script/apt_suite.sh"
 
 kernels="$cache/kernels"
 link="$kernels/$suite-$arch-$meta.vmlinuz"
-mkdir -p "$kernels" || lane_fail "cannot make the cache directory $kernels (set RMDX_TEST_CACHE)"
-exec 9>"$kernels/.$suite-$arch-$meta.lock"
-flock 9
+hold_entry "$kernels" ".$suite-$arch-$meta.lock"
 
-if fresh "$link.taken" && [ -s "$link" ]; then
-    echo "vm lane: $suite $arch kernel: $(cat "$link.taken") (cached)" >&2
+# Prints the image's path, and records it when asked.
+taken_image() {
+    [ -z "$record" ] || echo "$link" >"$record" || lane_fail "cannot write $record"
     echo "$link"
     exit 0
+}
+
+if fresh "$link.taken" && [ -s "$link" ] && { [ "$device_tree" = - ] || [ -s "$link.dtb" ]; }; then
+    echo "vm lane: $suite $arch kernel: $(cat "$link.taken") (cached)" >&2
+    taken_image
 fi
 
 apt_suite "$suite" "$arch"
@@ -58,8 +69,7 @@ done
 if [ -z "$taken" ]; then
     if [ -s "$link" ]; then
         echo "vm lane: cannot download a $suite $arch kernel for $meta; using $(cat "$link.taken" 2>/dev/null || echo the cached one)" >&2
-        echo "$link"
-        exit 0
+        taken_image
     fi
     lane_fail "cannot download the kernel package of $meta ($suite $arch) with 'apt-get download'"
 fi
@@ -70,13 +80,23 @@ version=$(dpkg-deb -f "$deb" Version)
 image="$kernels/${taken}_${version}_$arch.vmlinuz"
 if [ ! -s "$image" ]; then
     dpkg-deb --fsys-tarfile "$deb" |
-        tar -x -O --wildcards './boot/vmlinuz-*' >"$work/vmlinuz" 2>/dev/null || true
-    [ -s "$work/vmlinuz" ] || lane_fail "the package $taken $version ($suite $arch) holds no boot/vmlinuz-*"
+        tar -x -O --wildcards './boot/vmlinu[zx]-*' >"$work/vmlinuz" 2>/dev/null || true
+    [ -s "$work/vmlinuz" ] || lane_fail "the package $taken $version ($suite $arch) holds no boot/vmlinuz-* nor boot/vmlinux-*"
     mv "$work/vmlinuz" "$image"
 fi
-# A boot that opens the link meanwhile finds the old image or the new one.
+if [ "$device_tree" != - ] && [ ! -s "$image.dtb" ]; then
+    dpkg-deb --fsys-tarfile "$deb" |
+        tar -x -O --wildcards "./usr/lib/linux-image-*/$device_tree" >"$work/dtb" 2>/dev/null || true
+    [ -s "$work/dtb" ] || lane_fail "the package $taken $version ($suite $arch) holds no usr/lib/linux-image-*/$device_tree"
+    mv "$work/dtb" "$image.dtb"
+fi
+# A boot that opens a link meanwhile finds the old file or the new one.
 ln -s "$(basename "$image")" "$work/link"
 mv -T "$work/link" "$link"
+if [ "$device_tree" != - ]; then
+    ln -s "$(basename "$image").dtb" "$work/link.dtb"
+    mv -T "$work/link.dtb" "$link.dtb"
+fi
 echo "$taken $version" >"$link.taken"
 echo "vm lane: $suite $arch kernel: $taken $version" >&2
-echo "$link"
+taken_image

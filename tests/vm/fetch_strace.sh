@@ -4,9 +4,12 @@
 # apt_suite.sh), ready to be laid over a test machine's root, and prints
 # the tree's path:
 #
-#   fetch_strace.sh ARCH [SUITE]
+#   fetch_strace.sh ARCH [SUITE [RECORD]]
 #
-# SUITE defaults to the machine's own (VERSION_CODENAME in /etc/os-release).
+# SUITE defaults to the machine's own (VERSION_CODENAME in /etc/os-release,
+# also when given as "-"). With RECORD, the tree's path is also written
+# there, for the test machine to take what was fetched without asking
+# again.
 #
 # The tree holds bin/strace and each library under the path that the
 # loader searches, and nothing else: the packages are unpacked beside it,
@@ -15,20 +18,22 @@
 # reader of the tree holds shared while it copies.
 set -eu
 
-usage="usage: fetch_strace.sh ARCH [SUITE]"
+usage="usage: fetch_strace.sh ARCH [SUITE [RECORD]]"
 arch=${1:?$usage}
-suite=${2:-$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)}
+suite=${2:--}
+[ "$suite" != - ] || suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
+record=${3:-}
 [ -n "$suite" ] || { echo "vm lane: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
-. "$(dirname "$0")/apt_suite.sh"
+# shellcheck source=script/apt_suite.sh
+. "$(dirname "$0")/../../script/apt_suite.sh"
 
 base="$cache/strace/$suite-$arch"
 tree="$base/tree"
-mkdir -p "$base" || lane_fail "cannot make the cache directory $base (set RMDX_TEST_CACHE)"
-exec 9>"$base/.lock"
-flock 9
+hold_entry "$base"
 
 if fresh "$base/taken" && [ -x "$tree/bin/strace" ]; then
     echo "vm lane: $suite $arch strace: $(cat "$base/taken") (cached)" >&2
+    [ -z "$record" ] || echo "$tree" >"$record" || lane_fail "cannot write $record"
     echo "$tree"
     exit 0
 fi
@@ -80,8 +85,9 @@ inside() { # PATH
 headers=$(readelf -lW "$work/tree/bin/strace") || lane_fail "readelf cannot read strace ($suite $arch)"
 interpreter=$(printf '%s\n' "$headers" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
 [ -n "$interpreter" ] || lane_fail "strace ($suite $arch) names no program interpreter"
+# Packages of a merged /usr (trixie on) hold the loader under /usr only.
 loader=$(inside "$interpreter" || inside "/usr$interpreter") ||
-    lane_fail "the loader $interpreter is in none of strace's packages (nor under /usr)"
+    lane_fail "the loader $interpreter is in none of strace's packages"
 mkdir -p "$work/tree$(dirname "$interpreter")"
 cp "$loader" "$work/tree$interpreter"
 
@@ -115,4 +121,5 @@ rm -rf "$tree"
 mv "$work/tree" "$tree"
 echo "strace $version" >"$base/taken"
 echo "vm lane: $suite $arch strace: strace $version" >&2
+[ -z "$record" ] || echo "$tree" >"$record" || lane_fail "cannot write $record"
 echo "$tree"

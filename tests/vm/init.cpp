@@ -81,12 +81,13 @@ int run(char** command)
 
 // Hands the status to the emulator, so that the host learns the outcome
 // even when the console is lost. This is the one place that differs by
-// processor: Arm has semihosting, x86 qemu's isa-debug-exit port. Each
-// returns only when qemu was started without it; the power-off that
-// follows then leaves qemu's status at 0, and the console report alone
-// tells. No system call is involved, so no system call number can tell
-// the two apart: the choice is the instruction set's (a trap instruction
-// against port I/O), made here once.
+// processor: Arm, RISC-V and MIPS have semihosting, x86 qemu's
+// isa-debug-exit port, POWER and IBM Z neither (main ends process 1 on a
+// failure instead). Each returns only when qemu was started without it;
+// the power-off that follows then leaves qemu's status at 0, and the
+// console report alone tells. No system call is involved, so no system
+// call number can tell them apart: the choice is the instruction set's (a
+// trap instruction against port I/O), made here once.
 #if defined(__aarch64__) || defined(__arm__)
 // The semihosting call SYS_EXIT_EXTENDED with the reason
 // ADP_Stopped_ApplicationExit ends qemu with the given status. (On aarch64
@@ -120,6 +121,37 @@ void exit_emulator(unsigned long status)
 #endif
     // clang-format on
 }
+#elif defined(__riscv)
+// The same call through RISC-V's semihosting sequence, which must stay
+// uncompressed: qemu recognises the ebreak by the two instructions around
+// it.
+void exit_emulator(unsigned long status)
+{
+    unsigned long block[2] = { 0x20026, status };
+    register unsigned long operation asm("a0") = 0x18;
+    register unsigned long* parameters asm("a1") = block;
+    asm volatile(".option push\n"
+                 ".option norvc\n"
+                 "slli zero, zero, 0x1f\n"
+                 "ebreak\n"
+                 "srai zero, zero, 7\n"
+                 ".option pop"
+                 : "+r"(operation)
+                 : "r"(parameters)
+                 : "memory");
+}
+#elif defined(__mips__)
+// MIPS's semihosting (UHI): operation 1, exit, in $25 with the status in
+// $4, through sdbbp 1.
+void exit_emulator(unsigned long status)
+{
+    register unsigned long operation asm("$25") = 1;
+    register unsigned long code asm("$4") = status;
+    asm volatile("sdbbp 1"
+                 : "+r"(operation)
+                 : "r"(code)
+                 : "memory");
+}
 #elif defined(__x86_64__) || defined(__i386__)
 constexpr unsigned short debug_exit_port = 0xf4; // as run_vm.sh places the device
 
@@ -132,6 +164,10 @@ void exit_emulator(unsigned long status)
         return;
     }
     outb(static_cast<unsigned char>(status), debug_exit_port);
+}
+#else
+void exit_emulator(unsigned long)
+{
 }
 #endif
 
@@ -162,6 +198,11 @@ int main(int argc, char** argv)
     dprintf(2, "vm init: done, status %d\n", exit_status);
     sync();
     exit_emulator(static_cast<unsigned long>(exit_status));
-    reboot(RB_POWER_OFF);
+    // No emulator took the status: a power-off says 0; for a failure,
+    // process 1 ends and the kernel's panic reaches qemu (run_vm.sh starts
+    // such machines with panic=0 and qemu's panic action exit-failure).
+    if (exit_status == 0) {
+        reboot(RB_POWER_OFF);
+    }
     return exit_status;
 }

@@ -8,9 +8,11 @@
 # run an Arm ormadex without binfmt_misc; the target here is therefore
 # a shell script that the host runs, and these cases look only at what the
 # launcher itself decides: the path it derives, the argument vector it
-# builds, what it passes on, and its diagnostics. Signal dispositions,
-# deleted launcher files and closed standard descriptors are not faithful
-# under qemu-user and are left to the arm64 kernel lane.
+# builds, what it passes on, and its self-exec guard; the lines for a
+# target that cannot run are the driver's diagnostics group, which runs
+# under qemu-user too. Signal dispositions, deleted launcher files and
+# closed standard descriptors are not faithful under qemu-user and are
+# left to the arm64 kernel lane.
 set -u
 
 emulator=${1:?}
@@ -100,32 +102,6 @@ symlinked_launcher)
     chmod 755 "$dir/elsewhere/ormadex"
     run "$dir/elsewhere/rmdx" x
     check "argument vector" "$(expected_vector "$dir/bin/ormadex" x)" "$out"
-    ;;
-target_missing)
-    run "$dir/bin/rmdx" a
-    check "status" 1 "$status"
-    check "diagnostic" "rmdx: cannot run $dir/bin/ormadex: No such file or directory (os error 2)$nl" "$err"
-    check "no output" "" "$out"
-    ;;
-target_not_executable)
-    printf '#!/bin/sh\n' >"$dir/bin/ormadex"
-    chmod 644 "$dir/bin/ormadex"
-    run "$dir/bin/rmdx"
-    check "status" 1 "$status"
-    check "diagnostic" "rmdx: cannot run $dir/bin/ormadex: Permission denied (os error 13)$nl" "$err"
-    ;;
-target_directory)
-    mkdir "$dir/bin/ormadex"
-    run "$dir/bin/rmdx"
-    check "status" 1 "$status"
-    check "diagnostic" "rmdx: cannot run $dir/bin/ormadex: Permission denied (os error 13)$nl" "$err"
-    ;;
-target_unknown_format)
-    printf 'neither ELF nor a script\n' >"$dir/bin/ormadex"
-    chmod 755 "$dir/bin/ormadex"
-    run "$dir/bin/rmdx"
-    check "status" 1 "$status"
-    check "diagnostic" "rmdx: cannot run $dir/bin/ormadex: Exec format error (os error 8)$nl" "$err"
     ;;
 self_exec_guard)
     # The launcher installed under the target's name would run itself.

@@ -1,34 +1,40 @@
 #!/bin/sh
 # Boots a test machine once and runs one test command in it.
 #
-#   run_vm.sh ARCH CPU SUITE KERNEL_PACKAGE WORK_DIR SECONDS INIT FILE... -- COMMAND...
+#   run_vm.sh ARCH CPU KERNEL_RECORD STRACE_RECORD QEMU_RECORD WORK_DIR SECONDS INIT FILE... -- COMMAND...
 #
-# ARCH is the machine (aarch64, armhf, x86_64 or i386) and CPU the
-# processor qemu emulates. The kernel is KERNEL_PACKAGE (a Debian
-# metapackage) of SUITE, and strace comes from the machine's own suite,
-# both fetched into the test cache by fetch_kernel.sh and fetch_strace.sh
-# (at once when the cache holds them). INIT and the FILEs, which land in
-# /lane, make the initramfs with strace and its libraries. The command runs
-# as root under INIT, with its output on the serial console, copied to the
-# terminal and to WORK_DIR/console.log.
+# ARCH is a name of cmake/architectures.txt, whose row gives the qemu
+# program, its machine, the console and how the guest's status comes back;
+# CPU is the processor qemu emulates. KERNEL_RECORD and STRACE_RECORD are
+# the files in which fetch_kernel.sh and fetch_strace.sh (the lane's CTest
+# fixtures) recorded the kernel image and the strace tree they fetched into
+# the test cache; a board's device tree lies beside the image as IMAGE.dtb.
+# QEMU_RECORD is "-", or the file in which fetch_qemu.sh recorded the
+# newer qemu it unpacked ("-" in it: the machine's own will do).
+# INIT and the FILEs, which land in /lane, make the initramfs with strace
+# and its libraries. The command runs as root under INIT, with its output
+# on the serial console, copied to the terminal and to WORK_DIR/console.log.
 #
 # The run passes only when the init reports that the command ended with
-# status 0 AND qemu ends with the status that the init handed it (through
-# semihosting on Arm, the isa-debug-exit port on x86): a kernel panic or a
-# guest that stops talking leaves qemu's status at 0 but the report
-# missing. The whole boot is bounded by SECONDS.
+# status 0 AND qemu ends with the status that the init handed it: through
+# semihosting (Arm, RISC-V, MIPS), the isa-debug-exit port (x86), or, where
+# the guest has no way to the emulator (POWER, IBM Z), a power-off for 0
+# and the kernel's panic (qemu status 1) for a failure. A kernel panic or a
+# guest that stops talking leaves the report missing. The whole boot is
+# bounded by SECONDS.
 set -u
 
-usage="usage: run_vm.sh ARCH CPU SUITE KERNEL_PACKAGE WORK_DIR SECONDS INIT FILE... -- COMMAND..."
-[ $# -ge 9 ] || { echo "$usage" >&2; exit 2; }
+usage="usage: run_vm.sh ARCH CPU KERNEL_RECORD STRACE_RECORD QEMU_RECORD WORK_DIR SECONDS INIT FILE... -- COMMAND..."
+[ $# -ge 10 ] || { echo "$usage" >&2; exit 2; }
 arch=$1
 cpu=$2
-suite=$3
-kernel_package=$4
-work=$5
-seconds=$6
-init=$7
-shift 7
+kernel_record=$3
+strace_record=$4
+qemu_record=$5
+work=$6
+seconds=$7
+init=$8
+shift 8
 files=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     files="$files $1"
@@ -37,50 +43,93 @@ done
 [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
 shift
 
-# The console device, the qemu program and its machine, and how the
-# guest's status comes back, for each machine.
-case "$arch" in
-aarch64 | armhf)
-    [ "$arch" = aarch64 ] && qemu=qemu-system-aarch64 debian_arch=arm64 || qemu=qemu-system-arm debian_arch=armhf
-    console=ttyAMA0
-    # The init calls semihosting from user space, which qemu allows only
-    # with userspace=on.
-    machine="-machine virt -semihosting-config enable=on,target=native,userspace=on"
-    ;;
-x86_64 | i386)
-    [ "$arch" = x86_64 ] && qemu=qemu-system-x86_64 debian_arch=amd64 || qemu=qemu-system-i386 debian_arch=i386
-    console=ttyS0
-    # TCG: the kernels are booted the same on any host, with or without KVM.
-    machine="-machine pc -accel tcg -device isa-debug-exit,iobase=0xf4,iosize=0x01"
-    ;;
-*)
-    echo "vm lane: no test machine for $arch" >&2
-    exit 2
-    ;;
-esac
-
 here=$(dirname "$0")
+# shellcheck disable=SC2034 # read by architectures.sh
+architecture_table="$here/../../cmake/architectures.txt"
+# shellcheck source=script/architectures.sh
+. "$here/../../script/architectures.sh"
+qemu=$(architecture "$arch" system) || exit 2
+machine=$(architecture "$arch" machine) || exit 2
+console=$(architecture "$arch" console) || exit 2
+report=$(architecture "$arch" report) || exit 2
+
+kernel=$(cat "$kernel_record" 2>/dev/null || true)
+if [ ! -s "$kernel" ]; then
+    echo "vm lane: no kernel recorded in $kernel_record (the fixture vm.kernel.* fetches it)" >&2
+    exit 1
+fi
+tree=$(cat "$strace_record" 2>/dev/null || true)
+if [ ! -x "$tree/bin/strace" ]; then
+    echo "vm lane: no strace tree recorded in $strace_record (the fixture vm.strace fetches it)" >&2
+    exit 1
+fi
+options=""
+qemu_root=-
+if [ "$qemu_record" != - ]; then
+    qemu_root=$(cat "$qemu_record" 2>/dev/null) ||
+        { echo "vm lane: no qemu recorded in $qemu_record (the fixture vm.qemu fetches it)" >&2; exit 1; }
+fi
+if [ "$qemu_root" != - ]; then
+    # The unpacked build loads its own modules and firmware, never the
+    # machine's older ones ("Only modules from the same build can be loaded").
+    QEMU_MODULE_DIR=$(dirname "$(find "$qemu_root/usr/lib" -name 'hw-*.so' | head -n 1)")
+    export QEMU_MODULE_DIR
+    qemu="$qemu_root/usr/bin/$qemu"
+    options="-L $qemu_root/usr/share/qemu"
+fi
 command -v "$qemu" >/dev/null ||
-    { echo "vm lane: $qemu not found (Debian package qemu-system-arm or qemu-system-x86)" >&2; exit 1; }
+    { echo "vm lane: $qemu not found (script/packages.sh names its Debian package)" >&2; exit 1; }
 command -v cpio >/dev/null ||
     { echo "vm lane: cpio not found (Debian package cpio)" >&2; exit 1; }
-kernel=$(sh "$here/fetch_kernel.sh" "$suite" "$debian_arch" "$kernel_package") || exit 1
-tree=$(sh "$here/fetch_strace.sh" "$debian_arch") || exit 1
 
 mkdir -p "$work"
 initramfs="$work/initramfs.cpio"
 log="$work/console.log"
-# shellcheck disable=SC2086 # the file list is split on purpose
 # The tree is read under its lock, shared, so that a refresh of it waits.
+# shellcheck disable=SC2086 # the file list is split on purpose
 (flock -s 9 && sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files) 9<"$(dirname "$tree")/.lock" || exit 1
+
+case "$machine" in
+pseries)
+    # TCG has none of the speculation mitigations a POWER9 offers; saying
+    # so keeps qemu from refusing to start.
+    machine="$machine,cap-cfpc=broken,cap-sbbc=broken,cap-ibs=broken,cap-ccf-assist=off" ;;
+esac
+options="$options -machine $machine"
+panic=-1
+case "$report" in
+semihosting)
+    # The init calls semihosting from user space, which qemu allows only
+    # with userspace=on.
+    options="$options -semihosting-config enable=on,target=native,userspace=on" ;;
+port)
+    # TCG: the kernels are booted the same on any host, with or without KVM.
+    options="$options -accel tcg -device isa-debug-exit,iobase=0xf4,iosize=0x01" ;;
+panic)
+    # With panic=0 the kernel tells the machine of its panic (POWER's
+    # os-term call, IBM Z's disabled wait) instead of rebooting, and qemu
+    # ends with status 1.
+    options="$options -action panic=exit-failure"
+    panic=0 ;;
+esac
+if [ -e "$kernel.dtb" ]; then
+    # The Raspberry Pi's watchdog driver oopses on qemu's model of the
+    # board: its node is switched off in a copy of the device tree.
+    if ! cp "$kernel.dtb" "$work/board.dtb" ||
+        ! fdtput -t s "$work/board.dtb" /soc/watchdog@7e100000 status disabled; then
+        echo "vm lane: cannot edit the device tree $kernel.dtb (fdtput, Debian package device-tree-compiler)" >&2
+        exit 1
+    fi
+    options="$options -dtb $work/board.dtb"
+fi
 
 # Arguments after "--" on the kernel command line become init's arguments.
 started=$(date +%s)
 # shellcheck disable=SC2086 # the machine's options are split on purpose
-timeout -k 5 "$seconds" "$qemu" $machine -cpu "$cpu" -m 512 -smp 1 \
+timeout -k 5 "$seconds" "$qemu" $options -cpu "$cpu" -m 512 -smp 1 \
     -nographic -no-reboot -nic none \
     -kernel "$kernel" -initrd "$initramfs" \
-    -append "console=$console quiet panic=-1 rdinit=/init -- $*" \
+    -append "console=$console quiet panic=$panic rdinit=/init -- $*" \
     </dev/null >"$log" 2>&1
 qemu_status=$?
 cat "$log"
@@ -90,18 +139,22 @@ if ! grep -q '^vm init: done' "$log" && { [ "$qemu_status" -eq 124 ] || [ "$qemu
     exit 1
 fi
 # The status as the guest handed it: isa-debug-exit ends qemu with
-# (value << 1) | 1, so an even status there never came from the guest.
+# (value << 1) | 1, so an even status there never came from the guest; a
+# panic says only that the guest failed.
 guest_status=$qemu_status
-case "$arch" in
-x86_64 | i386)
+case "$report" in
+port)
     if [ $((qemu_status % 2)) -eq 1 ]; then
         guest_status=$(((qemu_status - 1) / 2))
     else
         guest_status="none"
     fi
     ;;
+panic)
+    [ "$qemu_status" -eq 0 ] || guest_status="a failure"
+    ;;
 esac
-echo "vm lane: $arch $suite $kernel_package: the machine handed qemu status $guest_status (qemu status $qemu_status) after $(($(date +%s) - started)) s"
+echo "vm lane: $arch $(cat "$kernel.taken" 2>/dev/null || basename "$kernel"): the machine handed qemu status $guest_status (qemu status $qemu_status) after $(($(date +%s) - started)) s"
 if ! grep -q '^vm init: done, status 0[^0-9]*$' "$log"; then
     echo "vm lane: FAILED, no report of a successful test command from the machine" >&2
     exit 1

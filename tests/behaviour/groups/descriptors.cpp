@@ -2,13 +2,13 @@
 // the later ones duplicates of the first), open ones are left as they
 // are, and every other inherited descriptor stays under its number. An
 // O_PATH descriptor is open, though poll() calls it invalid: it is handed
-// on as it is, and no /dev/null descriptor is left above 2.
+// on as it is, and no /dev/null descriptor is left above 2. (All three
+// open, the table unchanged, is the arguments group's first row.)
 #include "tests/behaviour/case.h"
 
 namespace {
 
 Case const cases[] = {
-    { .name = "all three open: the table is unchanged" },
     { .name = "only 1 closed: /dev/null read-write", .setup = close_out },
     { .name = "all three closed: 0 /dev/null read-write, 1 and 2 duplicates of it",
         .setup = close_in | close_out | close_err },
@@ -28,4 +28,4 @@ Case const cases[] = {
 
 }
 
-Group const descriptors_group = make_group("descriptors", cases);
+extern Group const descriptors_group = make_group("descriptors", cases);

@@ -42,7 +42,7 @@ Case const cases[] = {
 
     // Standard error that does not take the line.
     { .name = "stderr read-only: nothing written, status 1", .target = Target::nothing, .setup = err_read_only, .end = End::fails, .status = 1 },
-    { .name = "stderr closed: filled from /dev/null, the line goes there, status 1", .target = Target::nothing, .setup = close_err, .end = End::fails, .status = 1 },
+    { .name = "stderr closed: filled from /dev/null, which takes the line without a fault: status 1, not 101", .target = Target::nothing, .setup = close_err, .end = End::fails, .status = 1 },
     { .name = "stderr a pipe without a reader after a failed exec: death by SIGPIPE", .target = Target::nothing, .setup = err_no_reader, .end = End::fails, .signal = SIGPIPE },
     { .name = "the same with a parent ignoring SIGPIPE: still death by SIGPIPE", .target = Target::nothing, .setup = err_no_reader | ignore_int_pipe, .end = End::fails, .signal = SIGPIPE },
     { .name = "the same with SIGPIPE blocked by the parent: EPIPE, status 101", .target = Target::nothing, .setup = err_no_reader | block_pipe, .end = End::fails, .status = 101 },
@@ -56,4 +56,4 @@ Case const cases[] = {
 
 }
 
-Group const diagnostics_group = make_group("diagnostics", cases);
+extern Group const diagnostics_group = make_group("diagnostics", cases);

@@ -12,38 +12,10 @@
 // report's write (2).
 #include "tests/behaviour/case.h"
 #include "tests/behaviour/lines.h"
+#include "tests/behaviour/system_calls.h"
 
+#include <errno.h>
 #include <signal.h>
-#include <sys/syscall.h>
-
-// musl makes the older call wherever the architecture still has it, and
-// strace injects by the name the kernel knows, so the names follow the
-// system call table rather than the processor.
-#ifdef SYS_open
-#define OPEN_CALL "open"
-#else
-#define OPEN_CALL "openat"
-#endif
-#ifdef SYS_poll
-#define POLL_CALL "poll"
-#else
-#define POLL_CALL "ppoll"
-#endif
-#ifdef SYS_readlink
-#define READLINK_CALL "readlink"
-#else
-#define READLINK_CALL "readlinkat"
-#endif
-#ifdef SYS_fcntl64
-#define FCNTL_CALL "fcntl64"
-#else
-#define FCNTL_CALL "fcntl"
-#endif
-#ifdef SYS_mmap2
-#define MMAP_CALL "mmap2"
-#else
-#define MMAP_CALL "mmap"
-#endif
 
 namespace {
 
@@ -55,14 +27,25 @@ namespace {
         .name = "execve " errno_name, .lanes = lane_native, .inject = "execve:error=" errno_name ":when=1", \
         .end = End::fails, .status = 1, .err = HAND_OVER_LINE(description)                                  \
     }
+// An error by name, with the number the architecture's headers give it:
+// most are the same everywhere, but MIPS numbers ELOOP 90 and
+// ENAMETOOLONG 78, not 40 and 36.
+#define DECIMAL(number) #number
+#define ERROR_NUMBER(name) DECIMAL(name)
+#define EXEC_FAILS_WITH(name, text) EXEC_FAILS(#name, text " (os error " ERROR_NUMBER(name) ")")
+// A number no error of the architecture has (all end at EHWPOISON: 133,
+// or 168 on MIPS, whose EDQUOT is 1133), so the C library has no text for
+// it. 132 would not do: it is ENOBUFS on MIPS.
+#define UNNAMED_ERROR 200
+static_assert(UNNAMED_ERROR > EHWPOISON && UNNAMED_ERROR != EDQUOT, "UNNAMED_ERROR names an error here");
 #define READLINK_FAILS(errno_name, why)                                                                              \
     {                                                                                                                \
         .name = "readlink " errno_name ": own-path line" why, .lanes = lane_native,                                  \
         .inject = READLINK_CALL ":error=" errno_name ":when=1", .end = End::fails, .status = 1, .err = OWN_PATH_LINE \
     }
-#define POLL_FALLS_BACK(errno_name, closed)                                                                                               \
+#define POLL_FALLS_BACK(errno_name, closed, which)                                                                                        \
     {                                                                                                                                     \
-        .name = "poll " errno_name ": F_GETFD one by one, the same filling", .lanes = lane_native, .setup = closed,                       \
+        .name = "poll " errno_name ": F_GETFD one by one, the same filling (" which ")", .lanes = lane_native, .setup = closed,           \
         .inject = POLL_CALL ":error=" errno_name ":when=1",                                                                               \
         .trace_shows = "(INJECTED)|" FCNTL_CALL "(0, F_GETFD)|" FCNTL_CALL "(1, F_GETFD)|" FCNTL_CALL "(2, F_GETFD)|execve(", .status = 0 \
     }
@@ -74,17 +57,17 @@ Case const cases[] = {
     READLINK_FAILS("EINTR", " (not retried)"),
 
     // The target exists; only the injected error keeps it from running.
-    EXEC_FAILS("ENOENT", "No such file or directory (os error 2)"),
-    EXEC_FAILS("EACCES", "Permission denied (os error 13)"),
-    EXEC_FAILS("ENOEXEC", "Exec format error (os error 8)"),
-    EXEC_FAILS("ENOTDIR", "Not a directory (os error 20)"),
-    EXEC_FAILS("ELOOP", "Symbolic link loop (os error 40)"),
-    EXEC_FAILS("ENAMETOOLONG", "Filename too long (os error 36)"),
-    EXEC_FAILS("E2BIG", "Argument list too long (os error 7)"),
-    EXEC_FAILS("ETXTBSY", "Text file busy (os error 26)"),
-    EXEC_FAILS("ENOMEM", "Out of memory (os error 12)"),
+    EXEC_FAILS_WITH(ENOENT, "No such file or directory"),
+    EXEC_FAILS_WITH(EACCES, "Permission denied"),
+    EXEC_FAILS_WITH(ENOEXEC, "Exec format error"),
+    EXEC_FAILS_WITH(ENOTDIR, "Not a directory"),
+    EXEC_FAILS_WITH(ELOOP, "Symbolic link loop"),
+    EXEC_FAILS_WITH(ENAMETOOLONG, "Filename too long"),
+    EXEC_FAILS_WITH(E2BIG, "Argument list too long"),
+    EXEC_FAILS_WITH(ETXTBSY, "Text file busy"),
+    EXEC_FAILS_WITH(ENOMEM, "Out of memory"),
     EXEC_FAILS("80", "No error information (os error 80)"),
-    EXEC_FAILS("132", "No error information (os error 132)"),
+    EXEC_FAILS(ERROR_NUMBER(UNNAMED_ERROR), "No error information (os error " ERROR_NUMBER(UNNAMED_ERROR) ")"),
     EXEC_FAILS("4095", "No error information (os error 4095)"),
 
     // Writing the hand-over line for a missing target.
@@ -104,17 +87,17 @@ Case const cases[] = {
 
     // Start-up's descriptor check.
     { .name = "poll EINTR three times: repeated, the same filling", .lanes = lane_native, .setup = close_in | close_err, .inject = POLL_CALL ":error=EINTR:when=1..3", .trace_shows = "(INJECTED)|(INJECTED)|(INJECTED)|" POLL_CALL "([{fd=0, events=0}, {fd=1, events=0}, {fd=2, events=0}], 3, " },
-    POLL_FALLS_BACK("EAGAIN", close_in | close_err),
-    POLL_FALLS_BACK("ENOMEM", close_out),
-    POLL_FALLS_BACK("EINVAL", close_in | close_out | close_err),
-    POLL_FALLS_BACK("EINVAL", 0),
+    POLL_FALLS_BACK("EAGAIN", close_in | close_err, "0 and 2 closed"),
+    POLL_FALLS_BACK("ENOMEM", close_out, "1 closed"),
+    POLL_FALLS_BACK("EINVAL", close_in | close_out | close_err, "all three closed"),
+    POLL_FALLS_BACK("EINVAL", 0, "none closed"),
     { .name = "poll EINVAL, then F_GETFD on 0 failing with EIO: 0 counts as open, nothing filled",
         .lanes = lane_native,
         .inject = POLL_CALL ":error=EINVAL:when=1 " FCNTL_CALL ":error=EIO:when=1",
         .trace_shows = "(INJECTED)|" FCNTL_CALL "(0, F_GETFD)|= -1 EIO (Input/output error) (INJECTED)|" FCNTL_CALL "(1, F_GETFD)|" FCNTL_CALL "(2, F_GETFD)|execve(" },
     // Any other failure of poll, a sandbox's refusal among them, falls back too.
-    POLL_FALLS_BACK("EPERM", close_out),
-    POLL_FALLS_BACK("EFAULT", close_in | close_err),
+    POLL_FALLS_BACK("EPERM", close_out, "1 closed"),
+    POLL_FALLS_BACK("EFAULT", close_in | close_err, "0 and 2 closed"),
     // An O_PATH descriptor is open, though poll() answers POLLNVAL for it:
     // F_GETFD is asked for that one, and it is not filled.
     { .name = "0 O_PATH: poll's POLLNVAL asked again by F_GETFD, 0 kept", .lanes = lane_native, .setup = path_in, .inject = POLL_CALL ":delay_enter=1:when=1", .trace_shows = "{fd=0, revents=POLLNVAL}|" FCNTL_CALL "(0, F_GETFD)|= 0|execve(" },
@@ -132,4 +115,4 @@ Case const cases[] = {
 
 }
 
-Group const faults_group = make_group("faults", cases);
+extern Group const faults_group = make_group("faults", cases);

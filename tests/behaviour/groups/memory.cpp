@@ -20,4 +20,4 @@ Case const cases[] = {
 
 }
 
-Group const memory_group = make_group("memory", cases);
+extern Group const memory_group = make_group("memory", cases);

@@ -31,4 +31,4 @@ Case const cases[] = {
 
 }
 
-Group const namespaces_group = make_group("namespaces", cases, true);
+extern Group const namespaces_group = make_group("namespaces", cases, true);

@@ -32,4 +32,4 @@ Case const cases[] = {
 
 }
 
-Group const paths_group = make_group("paths", cases);
+extern Group const paths_group = make_group("paths", cases);

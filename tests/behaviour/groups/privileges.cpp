@@ -6,7 +6,7 @@
 // gets none of them), and a caller whose real and effective IDs were
 // split before (the target gets them as they were).
 #include "tests/behaviour/case.h"
-#include "tests/behaviour/context.h"
+#include "tests/behaviour/case_directory.h"
 #include "tests/behaviour/files.h"
 #include "tests/behaviour/lines.h"
 #include "tests/behaviour/report.h"
@@ -38,14 +38,10 @@ Case const cases[] = {
 // probe, given them itself, says so; without it the row would show nothing.
 Text secure_mode_control(Context& context)
 {
-    char name[32];
-    snprintf(name, sizeof name, "%03d", ++context.serial);
-    Text root = context.scratch.copy().add("/").add(name);
-    if (mkdirat(context.scratch_fd, name, 0755) != 0)
-        return Text("control: cannot make its directory");
-    int dir = openat(context.scratch_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool laid_out = dir >= 0 && fchmod(dir, 0777) == 0 && write_file(dir, "stdin", Text(), 0644)
-        && copy_file(context.probe.data(), dir, "probe", 0755) && give_file_capabilities(dir, "probe");
+    CaseDirectory directory = make_case_directory(context);
+    Text const& root = directory.path;
+    bool laid_out = directory.error.empty() && fchmod(directory.fd, 0777) == 0
+        && copy_file(context.probe.data(), directory.fd, "probe", 0755) && give_file_capabilities(directory.fd, "probe");
     Outcome outcome;
     Text report_text;
     bool read = false;
@@ -56,12 +52,11 @@ Text secure_mode_control(Context& context)
         plan.env.push(Text("ORMADEX_REPORT=").add(root).add("/report"));
         plan.stdin_path = root.copy().add("/stdin");
         plan.as_nobody = true;
+        plan.timeout_seconds = context.case_seconds;
         outcome = spawn(plan);
         read = read_file(root.copy().add("/report").data(), report_text);
     }
-    if (dir >= 0)
-        close(dir);
-    remove_tree(context.scratch_fd, name);
+    remove_case_directory(context, directory);
     if (!laid_out)
         return Text("control: cannot lay out a probe with file capabilities");
     if (!outcome.setup_error.empty())
@@ -93,4 +88,4 @@ Text run_privileged(Context& context, Case const& c)
 
 }
 
-Group const privileges_group = make_group("privileges", cases, true, run_privileged);
+extern Group const privileges_group = make_group("privileges", cases, true, run_privileged);

@@ -18,4 +18,4 @@ Case const cases[] = {
 
 }
 
-Group const sandbox_group = make_group("sandbox", cases);
+extern Group const sandbox_group = make_group("sandbox", cases);

@@ -1,6 +1,7 @@
 // Signal state: the mask and every disposition but SIGPIPE's reach the
 // target as the parent left them; SIGPIPE is at its default whatever the
-// parent set.
+// parent set. (A default parent, nothing blocked or ignored, SIGPIPE not
+// left ignored, is the arguments group's first row.)
 #include "tests/behaviour/case.h"
 
 #include <signal.h>
@@ -8,7 +9,6 @@
 namespace {
 
 Case const cases[] = {
-    { .name = "default parent: nothing blocked, nothing ignored (SIGPIPE not left ignored)" },
     { .name = "parent ignoring SIGINT and SIGPIPE: SIGINT still ignored, SIGPIPE default", .setup = ignore_int_pipe },
     { .name = "SIGUSR1 blocked stays blocked", .setup = block_usr1 },
     { .name = "SIGPIPE blocked stays blocked", .setup = block_pipe },
@@ -17,4 +17,4 @@ Case const cases[] = {
 
 }
 
-Group const signals_group = make_group("signals", cases);
+extern Group const signals_group = make_group("signals", cases);

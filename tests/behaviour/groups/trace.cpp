@@ -1,13 +1,13 @@
-#include "tests/behaviour/trace.h"
-#include "tests/behaviour/context.h"
+// The system calls of a common-case run, from an undisturbed strace -f:
+// what musl's start-up makes, then exactly the launcher's few calls, then
+// the target's exec. The fault tables aim their when=N at these counts.
+#include "tests/behaviour/case_directory.h"
 #include "tests/behaviour/files.h"
 #include "tests/behaviour/spawn.h"
+#include "tests/behaviour/system_calls.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -16,23 +16,6 @@ struct Expected {
     char const* name; // or names, "|"-separated, any one of which may appear; nullptr: none
     char const* detail; // must occur in the call's line
 };
-
-// The names follow the system call table, as musl does: it makes the older
-// call wherever the architecture still has it.
-#ifdef SYS_poll
-#define POLL_CALL "poll"
-#define POLL_ZERO_TIMEOUT "0)"
-#else
-#define POLL_CALL "ppoll"
-#define POLL_ZERO_TIMEOUT "{tv_sec=0, tv_nsec=0}"
-#endif
-#ifdef SYS_readlink
-#define READLINK_CALL "readlink"
-#define READLINK_PATH "(\"/proc/self/exe\""
-#else
-#define READLINK_CALL "readlinkat"
-#define READLINK_PATH "\"/proc/self/exe\""
-#endif
 
 // musl's start-up sets the thread pointer by a system call where the
 // processor has no register for user space to write (aarch64 has one).
@@ -87,14 +70,13 @@ Text check_trace(Context& context, Case const&)
 {
     if (context.strace.empty())
         return Text("strace is needed for this case and was not found on PATH");
-    char name[32];
-    snprintf(name, sizeof name, "%03d", ++context.serial);
-    Text root = context.scratch.copy().add("/").add(name);
-    mkdirat(context.scratch_fd, name, 0755);
-    int dir = openat(context.scratch_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    write_file(dir, "stdin", Text(), 0644);
-    if (!copy_file(context.rmdx.data(), dir, "rmdx", 0755) || !copy_file(context.probe.data(), dir, "ormadex", 0755))
-        return Text("cannot lay out the case");
+    CaseDirectory directory = make_case_directory(context);
+    Text const& root = directory.path;
+    if (!directory.error.empty() || !copy_file(context.rmdx.data(), directory.fd, "rmdx", 0755)
+        || !copy_file(context.probe.data(), directory.fd, "ormadex", 0755)) {
+        remove_case_directory(context, directory);
+        return Text("cannot lay out the case: ").add(directory.error);
+    }
     Text trace = root.copy().add("/trace");
     Spawn plan;
     plan.program = context.strace.copy();
@@ -105,12 +87,12 @@ Text check_trace(Context& context, Case const&)
     plan.argv.push(Text("--list"));
     plan.env.push(Text("ORMADEX_REPORT=").add(root).add("/report"));
     plan.stdin_path = root.copy().add("/stdin");
-    plan.cwd_fd = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    plan.cwd_fd = fcntl(directory.fd, F_DUPFD_CLOEXEC, 0);
+    plan.timeout_seconds = context.case_seconds;
     Outcome outcome = spawn(plan);
     Text lines;
     bool read = read_file(trace.data(), lines);
-    close(dir);
-    remove_tree(context.scratch_fd, name);
+    remove_case_directory(context, directory);
     if (!outcome.setup_error.empty() || !outcome.exited || outcome.status != 0 || !read)
         return Text("the traced run did not end well: ").add(outcome.setup_error).add(shown(outcome.err));
 
@@ -155,4 +137,4 @@ Case const cases[] = {
 
 }
 
-Group const trace_group = make_group("trace", cases, false, check_trace);
+extern Group const trace_group = make_group("trace", cases, false, check_trace);

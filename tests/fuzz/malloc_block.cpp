@@ -1,13 +1,13 @@
-// The fuzzers' heap: the same contract as the launcher's, on malloc. Each
-// launcher block is a whole anonymous mapping, whose page slack would hide
+// The fuzzers' blocks: the same contract as the launcher's, on malloc.
+// Each launcher block is a whole anonymous mapping, whose page slack would hide
 // an overrun from AddressSanitizer; a malloc block has red zones at its
 // exact end, and a freed one stays poisoned for a while.
-#include "support/heap.h"
+#include "support/mapped_block.h"
 #include "support/out_of_memory.h"
 
 #include <stdlib.h>
 
-void* heap_allocate(size_t size)
+void* map_block(size_t size)
 {
     void* block = malloc(size);
     if (block == nullptr)
@@ -15,4 +15,4 @@ void* heap_allocate(size_t size)
     return block;
 }
 
-void heap_release(void* block) { free(block); }
+void unmap_block(void* block) { free(block); }

@@ -1,4 +1,4 @@
-#include "support/heap.h"
+#include "support/mapped_block.h"
 #include "support/out_of_memory.h"
 
 #include <stdint.h>
@@ -11,7 +11,7 @@ constexpr size_t header_size = 16;
 
 }
 
-void* heap_allocate(size_t size)
+void* map_block(size_t size)
 {
     if (size > SIZE_MAX - header_size)
         out_of_memory();
@@ -23,7 +23,7 @@ void* heap_allocate(size_t size)
     return static_cast<char*>(mapping) + header_size;
 }
 
-void heap_release(void* block)
+void unmap_block(void* block)
 {
     if (block == nullptr)
         return;

@@ -1,24 +1,38 @@
-# A private apt for one Debian suite and architecture, inside the test
-# cache: its own sources, lists and status, so that kernels and tools of
-# other suites and architectures are fetched without touching the
-# machine's own apt configuration. Sourced by fetch_kernel.sh and
-# fetch_strace.sh.
+# shellcheck shell=sh
+# A private apt for one Debian suite and architecture, inside a cache: its
+# own sources, lists and status, so that packages of other suites and
+# architectures are fetched by name without touching the machine's own apt
+# configuration. Sourced by cmake/fetch_musl.sh (the build's musl) and
+# tests/vm/fetch_kernel.sh and fetch_strace.sh (the test machines').
 #
-# The cache is one directory for the whole machine, $RMDX_TEST_CACHE
-# (default /var/cache/rmdx-tests), so that every checkout and build tree
-# shares what was fetched once. Entries are reused for a week without a
-# look at the network; after that the lists are refreshed, and an entry is
-# still reused when the refresh fails.
+# The cache is one directory for the whole machine, so that every checkout
+# and build tree shares what was fetched once: $RMDX_TEST_CACHE (default
+# /var/cache/rmdx-tests) for the tests, or what the sourcing script set
+# in "cache" (the build's). The test machines' entries are reused for a
+# week without a look at the network; after that the lists are refreshed,
+# and an entry is still reused when the refresh fails.
 #
+#   hold_entry DIR [LOCK]   makes DIR and holds its lock (DIR/LOCK, default
+#                           .lock) until the script ends
 #   apt_suite SUITE ARCH    sets apt_dir and apt_options, may refresh lists
 #   fresh FILE              true when FILE exists and is younger than a week
-#   lane_fail MESSAGE...    prints "vm lane: MESSAGE" and exits 1
+#   lane_fail MESSAGE...    prints "$fail_prefix: MESSAGE" (default "vm
+#                           lane") and exits 1
 
-cache=${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}
+cache=${cache:-${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}}
+fail_prefix=${fail_prefix:-vm lane}
 
 lane_fail() {
-    echo "vm lane: $*" >&2
+    echo "$fail_prefix: $*" >&2
     exit 1
+}
+
+# One writer per entry: two build trees or checkouts may fetch the same
+# thing at once.
+hold_entry() { # DIR [LOCK]
+    mkdir -p "$1" || lane_fail "cannot make the cache directory $1 (set RMDX_TEST_CACHE or RMDX_BUILD_CACHE to a writable directory)"
+    exec 9>"$1/${2:-.lock}"
+    flock 9
 }
 
 fresh() {
@@ -38,7 +52,7 @@ apt_suite() {
     arch=$2
     apt_dir="$cache/apt/$suite-$arch"
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" "$apt_dir/preferences.d" ||
-        lane_fail "cannot make the cache directory $apt_dir (set RMDX_TEST_CACHE to a writable directory)"
+        lane_fail "cannot make the cache directory $apt_dir (set RMDX_TEST_CACHE or RMDX_BUILD_CACHE to a writable directory)"
     # The cache belongs to root, not to apt's unprivileged _apt user. apt's
     # binary caches are rebuilt from the lists when asked, so none is kept,
     # and the lists stay compressed as they came (a fifth of their size).
@@ -65,7 +79,11 @@ apt_suite() {
     [ -e "$apt_dir/status" ] || : >"$apt_dir/status"
     {
         echo "deb [signed-by=$keyring] $main_site $suite main"
-        [ -z "$security_site" ] || echo "deb [signed-by=$keyring] $security_site $suite-security main"
+        # Backports have no security suite of their own.
+        case "$suite" in
+        *-backports) ;;
+        *) [ -z "$security_site" ] || echo "deb [signed-by=$keyring] $security_site $suite-security main" ;;
+        esac
     } >"$apt_dir/sources.list.new"
     if ! cmp -s "$apt_dir/sources.list.new" "$apt_dir/sources.list"; then
         mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
@@ -79,7 +97,7 @@ apt_suite() {
         if timeout -k 5 240 apt-get $apt_options -q update >&2; then
             date >"$apt_dir/updated"
         elif [ -e "$apt_dir/updated" ]; then
-            echo "vm lane: cannot refresh the $suite $arch package lists; using the ones from $(cat "$apt_dir/updated")" >&2
+            echo "$fail_prefix: cannot refresh the $suite $arch package lists; using the ones from $(cat "$apt_dir/updated")" >&2
         else
             lane_fail "cannot fetch the $suite $arch package lists ('apt-get update' in $apt_dir failed or took over 240 s)"
         fi
