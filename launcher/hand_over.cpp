@@ -16,7 +16,7 @@
 
 IoError hand_over(NativePath& program, ArgumentList const& arguments)
 {
-    ExecVector vector(program, arguments);
+    ExecVector const vector(program, arguments);
     if (vector.contains_nul())
         return IoError::from_message("nul byte found in provided data");
 

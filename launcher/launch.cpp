@@ -24,15 +24,15 @@ int launch(int argc, char** argv)
         return failure_status;
     }
     NativePath target = sibling_path(own_path.value().view(), target_name);
-    ArgumentList arguments = ArgumentList::received(argc, argv);
+    ArgumentList const arguments = ArgumentList::received(argc, argv);
 
     // No test of the target beforehand: what the exec says is the report.
     // Two refusals come first, and no exec is attempted for them: a set-ID
     // run would hand its privileges to a file the caller can choose, and a
     // target that is this launcher would start it again without end.
-    IoError error = is_set_id_run()   ? IoError::from_message("the launcher is set-user-ID or set-group-ID")
-        : is_own_image(target.view()) ? IoError::from_message("it is this launcher itself")
-                                      : hand_over(target, arguments);
+    IoError const error = is_set_id_run() ? IoError::from_message("the launcher is set-user-ID or set-group-ID")
+        : is_own_image(target.view())     ? IoError::from_message("it is this launcher itself")
+                                          : hand_over(target, arguments);
 
     print_diagnostic(failure_line("run", target.view(), error).view());
     return failure_status;

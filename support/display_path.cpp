@@ -42,7 +42,7 @@ void display_path(ByteBuffer& text, ByteView path)
     auto const* in = reinterpret_cast<unsigned char const*>(path.data);
     size_t at = 0;
     while (at < path.size) {
-        size_t length = sequence_length(in[at]);
+        size_t const length = sequence_length(in[at]);
         if (length == 0) {
             text.append(replacement_character);
             ++at;
@@ -51,8 +51,8 @@ void display_path(ByteBuffer& text, ByteView path)
         // Count the bytes that meet the rules; stop at the first that does not.
         size_t good = 1;
         while (good < length && at + good < path.size) {
-            unsigned char byte = in[at + good];
-            bool fits = good == 1 ? second_byte_fits(in[at], byte) : (byte >= 0x80 && byte <= 0xBF);
+            unsigned char const byte = in[at + good];
+            bool const fits = good == 1 ? second_byte_fits(in[at], byte) : (byte >= 0x80 && byte <= 0xBF);
             if (!fits)
                 break;
             ++good;

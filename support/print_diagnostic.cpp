@@ -34,7 +34,7 @@ void print_diagnostic(ByteView line)
     auto written = write_to_stderr(line);
     if (!written.is_error())
         return;
-    IoError error = written.error();
+    IoError const error = written.error();
     // Descriptor 2 is not open for writing: the caller chose to have no
     // standard error, and the line goes nowhere without complaint.
     if (error.is_os_error() && error.code() == EBADF)

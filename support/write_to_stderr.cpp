@@ -7,7 +7,7 @@ Result<size_t> write_to_stderr(ByteView bytes)
 {
     size_t done = 0;
     while (done < bytes.size) {
-        ssize_t written = write(STDERR_FILENO, bytes.data + done, bytes.size - done);
+        ssize_t const written = write(STDERR_FILENO, bytes.data + done, bytes.size - done);
         if (written > 0) {
             done += static_cast<size_t>(written);
             continue;

@@ -130,6 +130,8 @@ void exit_emulator(unsigned long status)
     unsigned long block[2] = { 0x20026, status };
     register unsigned long operation asm("a0") = 0x18;
     register unsigned long* parameters asm("a1") = block;
+    // clang-format 14 and 19 indent the operands of asm differently.
+    // clang-format off
     asm volatile(".option push\n"
                  ".option norvc\n"
                  "slli zero, zero, 0x1f\n"
@@ -139,6 +141,7 @@ void exit_emulator(unsigned long status)
                  : "+r"(operation)
                  : "r"(parameters)
                  : "memory");
+    // clang-format on
 }
 #elif defined(__mips__)
 // MIPS's semihosting (UHI): operation 1, exit, in $25 with the status in
@@ -147,10 +150,12 @@ void exit_emulator(unsigned long status)
 {
     register unsigned long operation asm("$25") = 1;
     register unsigned long code asm("$4") = status;
+    // clang-format off
     asm volatile("sdbbp 1"
                  : "+r"(operation)
                  : "r"(code)
                  : "memory");
+    // clang-format on
 }
 #elif defined(__x86_64__) || defined(__i386__)
 constexpr unsigned short debug_exit_port = 0xf4; // as run_vm.sh places the device
