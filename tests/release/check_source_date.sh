@@ -2,7 +2,8 @@
 # The source date is the tree's own: a clone's last commit; the time that
 # `git archive` wrote into the tree; SOURCE_DATE_EPOCH. A tree that is none
 # of these, such as a copy lying inside another repository, stops with the
-# reason and the hint, rather than taking that repository's date.
+# reason and the hint, rather than taking that repository's date. The
+# commit the release names follows the same rules.
 #
 #   check_source_date.sh SOURCE_DIR WORK_DIR
 set -eu
@@ -66,6 +67,34 @@ archive_inside_another_repository foreign/archive - 2020-09-13
 copy_inside_another_repository foreign/copy - stop is not the top of a git work tree
 copy_outside_every_repository outside/copy - stop neither a git work tree nor a tree made by git archive
 environment_inside_another_repository foreign/copy 1700000000 2023-11-14
+CASES
+
+# The commit, as the release takes it: the clone's HEAD in the clone and in
+# its archive; in a copy inside another repository, a stop.
+head=$(git -C "$work/clone" rev-parse HEAD)
+printf '%s\n' "include(\"$source_dir/cmake/source-commit.cmake\")" \
+    'rmdx_source_commit("${tree}" commit)' 'message("commit ${commit}")' >"$work/commit.cmake"
+while read -r tree expected; do
+    status=0
+    env -u RMDX_SOURCE_COMMIT GIT_CEILING_DIRECTORIES="$work/outside" \
+        cmake -Dtree="$work/$tree" -P "$work/commit.cmake" >"$work/commit.out" 2>&1 || status=$?
+    if [ "$expected" = stop ]; then
+        if [ "$status" -ne 0 ] && grep -q 'Set RMDX_SOURCE_COMMIT' "$work/commit.out" &&
+            ! grep -q '^commit ' "$work/commit.out"; then
+            echo "ok: commit of $tree: stops, naming RMDX_SOURCE_COMMIT"
+            continue
+        fi
+    elif [ "$status" -eq 0 ] && grep -qx "commit $head" "$work/commit.out"; then
+        echo "ok: commit of $tree: the clone's HEAD"
+        continue
+    fi
+    echo "FAILED: commit of $tree (status $status), expected $expected:"
+    cat "$work/commit.out"
+    failures=$((failures + 1))
+done <<CASES
+clone head
+foreign/archive head
+foreign/copy stop
 CASES
 
 [ "$failures" -eq 0 ]
