@@ -72,6 +72,7 @@ CASES
 # The commit, as the release takes it: the clone's HEAD in the clone and in
 # its archive; in a copy inside another repository, a stop.
 head=$(git -C "$work/clone" rev-parse HEAD)
+# shellcheck disable=SC2016 # CMake's variables, not the shell's
 printf '%s\n' "include(\"$source_dir/cmake/source-commit.cmake\")" \
     'rmdx_source_commit("${tree}" commit)' 'message("commit ${commit}")' >"$work/commit.cmake"
 while read -r tree expected; do

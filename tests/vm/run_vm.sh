@@ -124,15 +124,32 @@ if [ -e "$kernel.dtb" ]; then
 fi
 
 # Arguments after "--" on the kernel command line become init's arguments.
+# A guest that stops answering altogether is booted again, up to three
+# times: qemu's Raspberry Pi model at times stops a whole guest, in its
+# kernel's start or between two cases, with no message and the emulator
+# idle (2 boots in 10 on one busy machine). Nothing the lane checks can
+# hang a guest: a case that never ends meets the driver's own deadline
+# inside it, fails, and the boot goes on.
 started=$(date +%s)
-# shellcheck disable=SC2086 # the machine's options are split on purpose
-timeout -k 5 "$seconds" "$qemu" $options -cpu "$cpu" -m 512 -smp 1 \
-    -nographic -no-reboot -nic none \
-    -kernel "$kernel" -initrd "$initramfs" \
-    -append "console=$console quiet panic=$panic rdinit=/init -- $*" \
-    </dev/null >"$log" 2>&1
-qemu_status=$?
-cat "$log"
+attempt=1
+while :; do
+    # shellcheck disable=SC2086 # the machine's options are split on purpose
+    timeout -k 5 "$seconds" "$qemu" $options -cpu "$cpu" -m 512 -smp 1 \
+        -nographic -no-reboot -nic none \
+        -kernel "$kernel" -initrd "$initramfs" \
+        -append "console=$console quiet panic=$panic rdinit=/init -- $*" \
+        </dev/null >"$log" 2>&1
+    qemu_status=$?
+    cat "$log"
+    if [ "$attempt" -ge 3 ] || grep -q '^vm init: done' "$log" ||
+        { [ "$qemu_status" -ne 124 ] && [ "$qemu_status" -ne 137 ]; }; then
+        break
+    fi
+    last=$(grep '^ok\|^FAIL' "$log" | tail -n 1)
+    echo "vm lane: the machine stopped answering within $seconds s (boot $attempt of 3), after ${last:-no case}; booting it again" >&2
+    cp "$log" "$work/console.$attempt.log"
+    attempt=$((attempt + 1))
+done
 
 if ! grep -q '^vm init: done' "$log" && { [ "$qemu_status" -eq 124 ] || [ "$qemu_status" -eq 137 ]; }; then
     echo "vm lane: FAILED, the machine did not finish within $seconds s" >&2
