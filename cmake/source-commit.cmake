@@ -7,18 +7,15 @@
 # stops the release: a tree inside another repository must not name that
 # repository's commit, and a bill of materials must not name a commit it
 # was not made from.
+include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
+
 function(rmdx_source_commit source_dir out_var)
     if(DEFINED ENV{RMDX_SOURCE_COMMIT})
         set(${out_var} "$ENV{RMDX_SOURCE_COMMIT}" PARENT_SCOPE)
         return()
     endif()
     get_filename_component(source_dir "${source_dir}" REALPATH)
-    execute_process(COMMAND git -C "${source_dir}" rev-parse --show-toplevel
-        OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
-        ERROR_VARIABLE git_error ERROR_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
-    if(status EQUAL 0)
-        get_filename_component(top "${top}" REALPATH)
-    endif()
+    rmdx_git_top("${source_dir}" status top git_error)
     if(status EQUAL 0 AND top STREQUAL source_dir)
         execute_process(COMMAND git -C "${source_dir}" rev-parse --verify HEAD
             OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -35,11 +32,7 @@ function(rmdx_source_commit source_dir out_var)
         set(${out_var} "${commit}" PARENT_SCOPE)
         return()
     endif()
-    set(archived "")
-    if(EXISTS "${source_dir}/cmake/source-commit.txt")
-        file(READ "${source_dir}/cmake/source-commit.txt" archived)
-        string(STRIP "${archived}" archived)
-    endif()
+    rmdx_archived("${source_dir}" source-commit.txt archived)
     if(archived MATCHES "^[0-9a-f]+$")
         set(${out_var} "${archived}" PARENT_SCOPE)
         return()

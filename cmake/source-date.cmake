@@ -15,6 +15,33 @@
 # that repository's last commit, and a guessed date would make the bytes
 # depend on the day of the build. Where git itself refuses (a clone owned
 # by another user is "dubious ownership" to it), its own words are shown.
+# The top of the git work tree that holds SOURCE_DIR (a real path) in
+# TOP_VAR, with git's status and its words; the tree's own history is
+# git's only where TOP is SOURCE_DIR itself.
+function(rmdx_git_top source_dir status_var top_var error_var)
+    execute_process(COMMAND git -C "${source_dir}" rev-parse --show-toplevel
+        OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
+        ERROR_VARIABLE git_error ERROR_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE git_status)
+    if(git_status EQUAL 0)
+        get_filename_component(top "${top}" REALPATH)
+    endif()
+    set(${status_var} "${git_status}" PARENT_SCOPE)
+    set(${top_var} "${top}" PARENT_SCOPE)
+    set(${error_var} "${git_error}" PARENT_SCOPE)
+endfunction()
+
+# What `git archive` wrote into cmake/NAME (export-subst), or the unfilled
+# "$Format:…$" anywhere else.
+function(rmdx_archived source_dir name out_var)
+    set(archived "")
+    if(EXISTS "${source_dir}/cmake/${name}")
+        file(READ "${source_dir}/cmake/${name}" archived)
+        string(STRIP "${archived}" archived)
+    endif()
+    set(${out_var} "${archived}" PARENT_SCOPE)
+endfunction()
+
 function(rmdx_source_date_epoch source_dir out_var)
     if(DEFINED ENV{SOURCE_DATE_EPOCH})
         set(epoch "$ENV{SOURCE_DATE_EPOCH}")
@@ -26,13 +53,7 @@ function(rmdx_source_date_epoch source_dir out_var)
     endif()
 
     get_filename_component(source_dir "${source_dir}" REALPATH)
-    execute_process(COMMAND git -C "${source_dir}" rev-parse --show-toplevel
-        OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
-        ERROR_VARIABLE git_error ERROR_STRIP_TRAILING_WHITESPACE
-        RESULT_VARIABLE git_status)
-    if(git_status EQUAL 0)
-        get_filename_component(top "${top}" REALPATH)
-    endif()
+    rmdx_git_top("${source_dir}" git_status top git_error)
     if(git_status EQUAL 0 AND top STREQUAL source_dir)
         execute_process(COMMAND git -C "${source_dir}" log -1 --format=%ct
             OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -44,11 +65,7 @@ function(rmdx_source_date_epoch source_dir out_var)
         endif()
         set(why "the last commit's time cannot be read from git:\n${git_error}")
     else()
-        set(archived "")
-        if(EXISTS "${source_dir}/cmake/source-date.txt")
-            file(READ "${source_dir}/cmake/source-date.txt" archived)
-            string(STRIP "${archived}" archived)
-        endif()
+        rmdx_archived("${source_dir}" source-date.txt archived)
         if(archived MATCHES "^[0-9]+$")
             set(${out_var} "${archived}" PARENT_SCOPE)
             return()
