@@ -327,10 +327,18 @@ Text check_trace_shows(Text const& path, char const* pieces)
 
 Text run_case(Context& context, Case const& c)
 {
+    // Before anything is made for the case, so that nothing is left behind.
+    bool traced = c.inject != nullptr;
+    if (traced && context.strace.empty())
+        return Text("strace is needed for this case and was not found on PATH");
+
     Layout layout;
     if (!make_layout(context, c, layout)) {
-        if (layout.dir_fd >= 0)
-            close(layout.dir_fd);
+        int const opened[] = { layout.dir_fd, layout.exec_fd };
+        for (int fd : opened) {
+            if (fd >= 0)
+                close(fd);
+        }
         remove_case_directory(context, layout.root);
         return static_cast<Text&&>(layout.setup_error);
     }
@@ -400,10 +408,7 @@ Text run_case(Context& context, Case const& c)
         plan.stack_limit = e2big_stack_limit;
     }
 
-    bool traced = c.inject != nullptr;
     if (traced) {
-        if (context.strace.empty())
-            return Text("strace is needed for this case and was not found on PATH");
         // The trace itself is only wanted where the case looks into it.
         Text trace_file = c.trace_shows != nullptr ? join(layout.root.path, "trace") : Text("/dev/null");
         char const* const words[] = { context.strace.data(), "-f", "-qq", "-o", trace_file.data(), "-e" };
@@ -443,7 +448,7 @@ Text run_case(Context& context, Case const& c)
     remove_case_directory(context, layout.root);
 
     if (!outcome.setup_error.empty())
-        return Text("driver could not start the case: ").add(outcome.setup_error);
+        return Text("driver could not run the case: ").add(outcome.setup_error);
     if (outcome.timed_out || outcome.output_capped)
         return formatted("killed: %s; stderr began \"",
             outcome.timed_out ? formatted("no end within %d s", plan.timeout_seconds).data() : "more than 4 MiB of output")

@@ -295,11 +295,19 @@ Text stop_and_continue_when_full(pid_t pid, int err_read, long deadline, int& re
         usleep(1000);
     }
     kill(pid, SIGSTOP);
+    // A process in an uninterruptible sleep takes the stop only when it
+    // wakes: this wait keeps the case's deadline too.
     int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(pid, &status, WUNTRACED)) < 0 && errno == EINTR) { }
-    if (waited != pid)
-        return formatted("short write: waitpid for the stop: %s", strerror(errno));
+    for (;;) {
+        pid_t waited = waitpid(pid, &status, WUNTRACED | WNOHANG);
+        if (waited == pid)
+            break;
+        if (waited < 0 && errno != EINTR)
+            return formatted("short write: waitpid for the stop: %s", strerror(errno));
+        if (now_ms() >= deadline)
+            return Text("short write: the launcher did not stop within the case's time");
+        usleep(1000);
+    }
     if (!WIFSTOPPED(status)) {
         reaped = true;
         reaped_status = status;
@@ -342,6 +350,9 @@ Outcome spawn(Spawn& plan)
     Outcome outcome;
     if (plan.timeout_seconds <= 0) {
         outcome.setup_error = Text("the run was given no time bound");
+        int const handed_over[] = { plan.extra_fd, plan.cwd_fd, plan.exec_fd };
+        close_open(handed_over, sizeof handed_over / sizeof handed_over[0]);
+        plan.extra_fd = plan.cwd_fd = plan.exec_fd = -1;
         return outcome;
     }
     int out_pipe[2] = { -1, -1 };
@@ -486,19 +497,30 @@ Outcome spawn(Spawn& plan)
     close_open(fds, 3);
     // Every pipe may be closed long before the end (a run with no standard
     // output or error to read closes the report pipe at its exec): the
-    // wait keeps the deadline too.
-    while (!reaped) {
+    // wait keeps the deadline too. A killed run that is still not gone
+    // after as long again (asleep in the kernel beyond a kill's reach) is
+    // left behind, and the case fails.
+    long given_up = deadline + plan.timeout_seconds * 1000L;
+    bool ended = reaped;
+    while (!ended) {
         pid_t waited = waitpid(pid, &status, WNOHANG);
-        if (waited == pid)
+        ended = waited == pid;
+        if (ended)
             break;
         if (waited < 0 && errno != EINTR) {
             // A status that was not read must not pass for one: it fails the case.
             outcome.setup_error.add(formatted("waitpid: %s", strerror(errno)));
             break;
         }
-        if (!outcome.timed_out && now_ms() >= deadline) {
+        long now = now_ms();
+        if (!outcome.timed_out && now >= deadline) {
             outcome.timed_out = true;
             kill_run(pid);
+        }
+        if (now >= given_up) {
+            outcome.setup_error.add(formatted("process %d did not end within %d s of its kill", static_cast<int>(pid),
+                plan.timeout_seconds));
+            break;
         }
         usleep(1000);
     }
@@ -510,10 +532,11 @@ Outcome spawn(Spawn& plan)
     // driver's own, not the launcher's output.
     if ((plan.setup & stop_cont) && outcome.err_captured && !outcome.err.empty())
         outcome.err = Text(outcome.err.data() + 1, outcome.err.size() - 1);
-    if (WIFEXITED(status)) {
+    // Without a status read, neither an exit nor a signal is made up.
+    if (ended && WIFEXITED(status)) {
         outcome.exited = true;
         outcome.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
+    } else if (ended && WIFSIGNALED(status)) {
         outcome.signal = WTERMSIG(status);
     }
     return outcome;

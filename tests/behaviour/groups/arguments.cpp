@@ -10,6 +10,7 @@ char const* const three_plain[] = { "--list", "a", "b", nullptr };
 char const* const blank_empty_ff[] = { "a b", "", "\xff", nullptr };
 char const* const control_and_ill_formed[] = { "line\nfeed", "\ttab", " ", "\xc3\x28", "\xc3\xa9", "\x01\x7f", nullptr };
 char const* const look_like_options[] = { "--", "-", "--rmdx", "--help", "-v", nullptr };
+char const* const version_alone[] = { "--version", nullptr };
 char const* const empties[] = { "", "", "x", "", nullptr };
 
 Case const cases[] = {
@@ -19,6 +20,7 @@ Case const cases[] = {
     { .name = "three plain arguments", .lanes = every_lane, .args = three_plain },
     { .name = "control bytes and ill-formed UTF-8 pass unchanged", .lanes = every_lane, .args = control_and_ill_formed },
     { .name = "options are not interpreted", .lanes = every_lane, .args = look_like_options },
+    { .name = "--version alone goes to the target: the launcher has no version output of its own", .lanes = every_lane, .args = version_alone },
     { .name = "empty arguments are neither dropped nor merged", .lanes = every_lane, .args = empties },
     { .name = "300 short arguments of every byte value but zero", .lanes = every_lane, .generated_count = 300, .generated_size = 5 },
     { .name = "one argument of 5000 bytes", .lanes = every_lane, .generated_count = 1, .generated_size = 5000 },
