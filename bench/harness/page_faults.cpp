@@ -47,7 +47,7 @@ PageFaults count_page_faults(Variant const& variant, ArgumentSet const& set, cha
 
     long counts[page_fault_runs];
     for (int run = 0; run < page_fault_runs && faults.state == PageFaults::counted; ++run) {
-        int status = run_tool(arguments.entries, environment);
+        int status = run_tool(variant.name, arguments.entries, environment);
         if (status < 0)
             faults.state = PageFaults::perf_missing;
         else if (status != 0 || !read_count(log_path, counts[run]))

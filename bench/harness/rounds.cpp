@@ -62,7 +62,7 @@ bool run_rounds(Variant const (&variants)[variant_count], ArgumentVector& argume
             int v = run % variant_count;
             char const* path = variants[v].path[layout];
             arguments.entries[0] = const_cast<char*>(path);
-            RunCost cost = run_timed(path, arguments.entries, environment);
+            RunCost cost = run_timed(variants[v].name, path, arguments.entries, environment);
             if (!cost.succeeded) {
                 fprintf(stderr, "rmdx-bench: %s did not run the target to a clean exit\n", path);
                 return false;

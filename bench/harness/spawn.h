@@ -10,9 +10,14 @@ struct RunCost {
 };
 
 // Runs `path` with `arguments` and a fixed environment and waits for it;
-// the clock spans the spawn, the whole run and the wait.
-RunCost run_timed(char const* path, char* const* arguments, char* const* environment);
+// the clock spans the spawn, the whole run and the wait. `name` is the
+// variant's, for the message that ends the benchmark when the run does
+// not end within its bound, or when its wait fails.
+RunCost run_timed(char const* name, char const* path, char* const* arguments, char* const* environment);
 
 // Runs a tool found on PATH with its output sent to /dev/null. Returns its
-// exit status, or -1 when it could not be started (not installed).
-int run_tool(char* const* arguments, char* const* environment);
+// exit status (128 + the signal that killed it), or -1 when it could not
+// be started (not installed). A run
+// that does not end in time, or whose wait fails, ends the benchmark, as
+// run_timed's does.
+int run_tool(char const* name, char* const* arguments, char* const* environment);

@@ -56,7 +56,7 @@ SystemCalls trace_system_calls(Variant const& variant, char const* target, Argum
     for (size_t i = 0; i < option_count; ++i)
         arguments.entries[i] = const_cast<char*>(i == log_option ? log_path : strace_options[i]);
     arguments.entries[option_count] = const_cast<char*>(variant.path[same_length]);
-    int status = run_tool(arguments.entries, environment);
+    int status = run_tool(variant.name, arguments.entries, environment);
     release_arguments(arguments);
     // strace ends with the status of what it traced, which is 0 here; any
     // other status is strace's own failure (ptrace not permitted, say).
