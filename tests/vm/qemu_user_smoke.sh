@@ -1,18 +1,19 @@
 #!/bin/sh
-# Quick checks of an Arm launcher (aarch64, armhf) under qemu-user, one
-# named case per run:
+# Quick checks of a cross-built launcher under its qemu-user (every
+# architecture whose row in cmake/architectures.txt names one), one named
+# case per run:
 #
 #   qemu_user_smoke.sh EMULATOR RMDX WORK_DIR CASE
 #
 # qemu-user passes the launcher's execve to the host kernel, which cannot
-# run an Arm ormadex without binfmt_misc; the target here is therefore
+# run a foreign ormadex without binfmt_misc; the target here is therefore
 # a shell script that the host runs, and these cases look only at what the
 # launcher itself decides: the path it derives, the argument vector it
 # builds, what it passes on, and its self-exec guard; the lines for a
 # target that cannot run are the driver's diagnostics group, which runs
 # under qemu-user too. Signal dispositions, deleted launcher files and
 # closed standard descriptors are not faithful under qemu-user and are
-# left to the arm64 kernel lane.
+# left to the architecture's test machines.
 set -u
 
 emulator=${1:?}
@@ -28,7 +29,7 @@ cp "$rmdx" "$dir/bin/rmdx"
 # A target that writes the path it was run by and its arguments as hex
 # bytes, one line each, so empty entries and odd bytes show. For a #!
 # script the kernel puts the script's path where entry 0 was, so entry 0
-# itself is left to the arm64 kernel lane's probe.
+# itself is left to the probe of the test machines.
 write_echo_target() {
     cat >"$dir/bin/ormadex" <<'SCRIPT'
 #!/bin/sh
@@ -79,7 +80,9 @@ arguments)
 no_arguments)
     write_echo_target
     run "$dir/bin/rmdx"
+    check "status" 0 "$status"
     check "argument vector" "$(expected_vector "$dir/bin/ormadex")" "$out"
+    check "no diagnostic" "" "$err"
     ;;
 environment_and_status)
     cat >"$dir/bin/ormadex" <<'SCRIPT'
@@ -101,7 +104,9 @@ symlinked_launcher)
     printf '#!/bin/sh\necho decoy\n' >"$dir/elsewhere/ormadex"
     chmod 755 "$dir/elsewhere/ormadex"
     run "$dir/elsewhere/rmdx" x
+    check "status" 0 "$status"
     check "argument vector" "$(expected_vector "$dir/bin/ormadex" x)" "$out"
+    check "no diagnostic" "" "$err"
     ;;
 self_exec_guard)
     # The launcher installed under the target's name would run itself.
