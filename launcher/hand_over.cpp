@@ -11,8 +11,8 @@
 // every other disposition, the descriptors and the environment pass on as
 // they are.
 //
-// No thread is ever started, so nothing can change the environment while
-// the kernel copies it; the environment lock is that fact.
+// `environ` is handed to execve as it is, with no lock around it: no thread
+// is ever started, so nothing can change it while the kernel copies it.
 
 IoError hand_over(NativePath& program, ArgumentList const& arguments)
 {

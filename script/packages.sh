@@ -1,30 +1,20 @@
 # shellcheck shell=sh
-# Installs the Debian packages named as arguments when any of them is
-# missing. Names with ":arm64", ":armhf" or ":i386" bring that
-# architecture in first.
-# Sourced by script/build and script/test.
+# The Debian packages that the build and the tests need (build_packages,
+# test_packages), and ensure_packages, which installs the ones named as
+# its arguments when any of them is missing. Sourced by script/build and
+# script/test.
 
 ensure_packages() {
     missing=
     native=$(dpkg --print-architecture)
     for package in "$@"; do
-        # A bare name means the machine's own architecture (or "all"): musl
-        # for another architecture must not count as this one's.
-        case "$package" in
-        *:*) status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true) ;;
-        *) status=$(dpkg-query -W -f='${db:Status-Status}' "$package:$native" 2>/dev/null ||
-            dpkg-query -W -f='${db:Status-Status}' "$package:all" 2>/dev/null || true) ;;
-        esac
+        # The machine's own architecture (or "all"): musl for another
+        # architecture must not count as this one's.
+        status=$(dpkg-query -W -f='${db:Status-Status}' "$package:$native" 2>/dev/null ||
+            dpkg-query -W -f='${db:Status-Status}' "$package:all" 2>/dev/null || true)
         [ "$status" = installed ] || missing="$missing $package"
     done
     [ -n "$missing" ] || return 0
-
-    for arch in arm64 armhf i386; do
-        case "$missing" in
-        *:$arch*)
-            dpkg --print-foreign-architectures | grep -qx $arch || dpkg --add-architecture $arch ;;
-        esac
-    done
     echo "installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
     # A fresh machine may have empty package lists.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Ends a launch sequence that cannot even write its diagnostic line: the
-// fault report is already on standard error, and the process exits with
-// 101 instead of the launcher's ordinary failure status 1, so that a caller
-// can tell "failed, and could not say so" from "failed".
+// Ends a launch sequence that cannot even write its diagnostic line. A
+// fault report has been tried on standard error first, and has usually
+// failed as the line did: the exit status 101, not the launcher's ordinary
+// failure status 1, is then what tells a caller "failed, and could not say
+// so" from "failed".
 [[noreturn]] void abandon_launch();

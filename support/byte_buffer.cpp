@@ -4,15 +4,6 @@
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) { adopt(other); }
 
-ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other)
-{
-    if (this != &other) {
-        release();
-        adopt(other);
-    }
-    return *this;
-}
-
 ByteBuffer::~ByteBuffer() { release(); }
 
 void ByteBuffer::release()

@@ -42,7 +42,7 @@ public:
     ByteBuffer(ByteBuffer const&) = delete;
     ByteBuffer& operator=(ByteBuffer const&) = delete;
     ByteBuffer(ByteBuffer&& other);
-    ByteBuffer& operator=(ByteBuffer&& other);
+    ByteBuffer& operator=(ByteBuffer&&) = delete;
     ~ByteBuffer();
 
     char* data() { return m_data; }

@@ -25,8 +25,6 @@ void* map_block(size_t size)
 
 void unmap_block(void* block)
 {
-    if (block == nullptr)
-        return;
     char* mapping = static_cast<char*>(block) - header_size;
     munmap(mapping, *reinterpret_cast<size_t*>(mapping));
 }

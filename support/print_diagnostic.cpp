@@ -7,8 +7,9 @@
 #include <errno.h>
 #include <unistd.h>
 
-// The process has one thread, which makes the standard-error lock that
-// keeps a line together a lock no one else takes.
+// A line goes to descriptor 2 in as few write(2) calls as it takes
+// (write_to_stderr), with no lock around them: the process has one thread,
+// so nothing of its own can write in between.
 
 namespace {
 

@@ -1,6 +1,8 @@
 // A value or the IoError that kept it from being made: the program's one
 // result type for an operation whose success has a value to hand back.
-// Only the launch sequence turns an error into a report.
+// The launch sequence turns an error into its diagnostic; the only other
+// reports are print_diagnostic's, when that diagnostic cannot be written,
+// and deliberate_end's line (no memory, no /dev/null).
 #pragma once
 
 #include "support/io_error.h"
