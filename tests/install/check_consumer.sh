@@ -8,23 +8,30 @@
 # installed rmdx that was moved after its install, and refuses another
 # major version.
 #
-#   check_consumer.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX SOURCE_EPOCH BUILD_DIR
+#   check_consumer.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX
 #
-# SOURCE_EPOCH is the source date of REFERENCE_RMDX, BUILD_DIR the build
-# tree it comes from.
+# REFERENCE_RMDX lies at the top of the build tree it was built in, which
+# the find_package cases install.
 set -eu
 
-usage="usage: check_consumer.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX SOURCE_EPOCH BUILD_DIR"
+usage="usage: check_consumer.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX"
 source_dir=$(cd "${1:?$usage}" && pwd)
 work=${2:?$usage}
 reference=${3:?$usage}
-epoch=${4:?$usage}
-build_dir=${5:?$usage}
+build_dir=$(dirname "$reference")
 consumer=$(cd "$(dirname "$0")/consumer" && pwd)
 copy="sh $(dirname "$0")/../copy_sources.sh"
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+
+# The source date of the sources, by the rules their build follows, for
+# the clone to be of the same time.
+# shellcheck disable=SC2016 # CMake's variables, not the shell's
+printf '%s\n' "include(\"$source_dir/cmake/source-date.cmake\")" \
+    "rmdx_source_date_epoch(\"$source_dir\" epoch)" 'file(WRITE "${out}" "${epoch}")' >"$work/epoch.cmake"
+cmake -Dout="$work/epoch" -P "$work/epoch.cmake"
+epoch=$(cat "$work/epoch")
 
 commit() { # DIR EPOCH
     git -C "$1" init -q
