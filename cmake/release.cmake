@@ -92,7 +92,7 @@ foreach(arch IN LISTS arches)
     rmdx_release_arch_names("${arch}" deb_arch rpm_arch)
     set(name "rmdx-${version}-${arch}")
     execute_process(
-        COMMAND "${CMAKE_COMMAND}" --install "${build}" --prefix "${stage_root}/${name}"
+        COMMAND "${CMAKE_COMMAND}" --install "${build}" --component runtime --prefix "${stage_root}/${name}"
         RESULT_VARIABLE status OUTPUT_QUIET)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "release: cmake --install ${build} failed")

@@ -90,6 +90,16 @@ function(rmdx_source_date_epoch source_dir out_var)
         "1970 (in a checkout: SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)).")
 endfunction()
 
+# A new commit moves the date that git gives: configure again when the
+# HEAD of SOURCE_DIR's own work tree moves.
+function(rmdx_source_date_depends source_dir)
+    execute_process(COMMAND git -C "${source_dir}" rev-parse --path-format=absolute --git-path logs/HEAD
+        OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(head_log AND EXISTS "${head_log}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
+    endif()
+endfunction()
+
 # The day of that time, as the man page and the version note show it.
 function(rmdx_source_date_day epoch out_var)
     set(saved "$ENV{SOURCE_DATE_EPOCH}")

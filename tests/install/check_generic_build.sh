@@ -1,9 +1,12 @@
 #!/bin/sh
 # The build a distribution recipe runs: a plain configure with no preset
 # and no toolchain file, then build and install. It must give the host's
-# static launcher (the bytes of the preset build) and honour the install
-# variables and DESTDIR; RMDX_STRIP=OFF keeps the symbols. Without musl
-# it must stop at configure time, naming the package.
+# static launcher (the bytes of the preset build) with its package
+# configuration for find_package, and honour the install variables and
+# DESTDIR; RMDX_STRIP=OFF keeps the symbols. The configuration names no
+# prefix and no build path: two builds installed to two prefixes give the
+# same bytes. Without musl it must stop at configure time, naming the
+# package.
 #
 #   check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX
 set -eu
@@ -22,9 +25,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Each case: name, configure arguments (split at ';'), then the installed binary and man
-# page below DESTDIR.
-while read -r name arguments binary manual; do
+# Each case: name, configure arguments (split at ';'), then the installed binary, man
+# page and package configuration directory below DESTDIR.
+while read -r name arguments binary manual config; do
     build="$work/$name/build"
     root="$work/$name/root"
     arguments=$(printf '%s' "$arguments" | tr ';' ' ')
@@ -36,8 +39,16 @@ while read -r name arguments binary manual; do
         continue
     fi
     installed=$(cd "$root" && find . -type f | sort | tr '\n' ' ')
-    if [ "$installed" != "./$binary ./$manual " ] && [ "$installed" != "./$manual ./$binary " ]; then
-        fail "$name: installed $installed, not ./$binary and ./$manual"
+    expected=$(printf './%s\n' "$binary" "$manual" "$config/rmdxConfig.cmake" "$config/rmdxConfigVersion.cmake" |
+        sort | tr '\n' ' ')
+    if [ "$installed" != "$expected" ]; then
+        fail "$name: installed $installed, not $expected"
+        continue
+    fi
+    prefix=${config%/share/rmdx/cmake}
+    # shellcheck disable=SC2016 # CMake's variable
+    if ! grep -qF '"${PACKAGE_PREFIX_DIR}/'"${binary#"$prefix"/}"'"' "$root/$config/rmdxConfig.cmake"; then
+        fail "$name: the package configuration does not name the binary below its prefix"
         continue
     fi
     case "$name" in
@@ -56,12 +67,19 @@ while read -r name arguments binary manual; do
         fail "$name: not a static executable"
         continue
     fi
-    echo "ok: $name: $binary and $manual"
+    echo "ok: $name: $binary, $manual and $config"
 done <<CASES
-defaults -DCMAKE_INSTALL_PREFIX=/usr/local usr/local/bin/rmdx usr/local/share/man/man1/rmdx.1
-directories -DCMAKE_INSTALL_PREFIX=/opt/tools;-DCMAKE_INSTALL_BINDIR=libexec/tools;-DCMAKE_INSTALL_MANDIR=man opt/tools/libexec/tools/rmdx opt/tools/man/man1/rmdx.1
-symbols -DCMAKE_INSTALL_PREFIX=/usr;-DRMDX_STRIP=OFF usr/bin/rmdx usr/share/man/man1/rmdx.1
+defaults -DCMAKE_INSTALL_PREFIX=/usr/local usr/local/bin/rmdx usr/local/share/man/man1/rmdx.1 usr/local/share/rmdx/cmake
+directories -DCMAKE_INSTALL_PREFIX=/opt/tools;-DCMAKE_INSTALL_BINDIR=libexec/tools;-DCMAKE_INSTALL_MANDIR=man opt/tools/libexec/tools/rmdx opt/tools/man/man1/rmdx.1 opt/tools/share/rmdx/cmake
+symbols -DCMAKE_INSTALL_PREFIX=/usr;-DRMDX_STRIP=OFF usr/bin/rmdx usr/share/man/man1/rmdx.1 usr/share/rmdx/cmake
 CASES
+for file in rmdxConfig.cmake rmdxConfigVersion.cmake; do
+    if cmp "$work/defaults/root/usr/local/share/rmdx/cmake/$file" "$work/symbols/root/usr/share/rmdx/cmake/$file"; then
+        echo "ok: $file: the same bytes from two builds installed to /usr/local and /usr"
+    else
+        fail "$file differs between the builds installed to /usr/local and /usr"
+    fi
+done
 # Without musl the plain build stops at configure time and names the
 # package to install. The musl directories are hidden in a mount namespace
 # of this case's own, so the machine keeps its musl.

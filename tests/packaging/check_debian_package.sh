@@ -34,7 +34,7 @@ deb=$(ls "$work"/rmdx_*_"$arch".deb)
 dbgsym=$(ls "$work"/rmdx-dbgsym_*_"$arch".deb 2>/dev/null || true)
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort | tr '\n' ' ')
-expected="./usr/bin/rmdx ./usr/share/doc/rmdx/changelog.gz ./usr/share/doc/rmdx/copyright ./usr/share/lintian/overrides/rmdx ./usr/share/man/man1/rmdx.1.gz "
+expected="./usr/bin/rmdx ./usr/share/doc/rmdx/changelog.gz ./usr/share/doc/rmdx/copyright ./usr/share/lintian/overrides/rmdx ./usr/share/man/man1/rmdx.1.gz ./usr/share/rmdx/cmake/rmdxConfig.cmake ./usr/share/rmdx/cmake/rmdxConfigVersion.cmake "
 [ "$contents" = "$expected" ] || fail "the package holds $contents"
 
 musl=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "musl-dev:$arch")
