@@ -1,0 +1,173 @@
+# Every test of a configured tree against cmake/limits.txt:
+#
+#   - what a test runs is the first file of the sources or of the build
+#     tree that its command names: tests/limits/bounded.sh with a limit row
+#     (its worst case is that row and the kill grace), or a script or
+#     program that a worst row of the table names;
+#   - its TIMEOUT is at least that worst case and ctest_margin_seconds;
+#   - no tracked script, CMake file or source writes a timeout, a wait or
+#     a retry count as a number of its own: those live in the table.
+#
+#   cmake -DSOURCE_DIR=DIR -DBUILD_DIR=DIR -DCTEST=PATH -P outer_above_inner.cmake
+#
+# One line per test and per number found; the status fails when any does.
+
+foreach(variable SOURCE_DIR BUILD_DIR CTEST)
+    if(NOT ${variable})
+        message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -DBUILD_DIR=DIR -DCTEST=PATH -P outer_above_inner.cmake")
+    endif()
+endforeach()
+include("${SOURCE_DIR}/cmake/limits.cmake")
+rmdx_limit(ctest_margin_seconds margin)
+set(failures 0)
+
+# The worst rows, as two lists: what each names, and its sum.
+file(STRINGS "${RMDX_LIMITS_TABLE}" rows REGEX "^worst +[^ ]+ ")
+set(worst_keys "")
+set(worst_sums "")
+foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^worst +([^ ]+) +(.*)$" "\\1" key "${row}")
+    string(REGEX REPLACE "^worst +([^ ]+) +(.*)$" "\\2" sum "${row}")
+    list(APPEND worst_keys "${key}")
+    list(APPEND worst_sums "${sum}")
+endforeach()
+
+execute_process(COMMAND "${CTEST}" --show-only=json-v1
+    WORKING_DIRECTORY "${BUILD_DIR}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE json ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ctest --show-only=json-v1 in ${BUILD_DIR} failed (${status}): ${errors}")
+endif()
+string(JSON test_count LENGTH "${json}" tests)
+if(test_count EQUAL 0)
+    message(FATAL_ERROR "${BUILD_DIR} holds no test, not even this one")
+endif()
+
+math(EXPR last_test "${test_count} - 1")
+foreach(t RANGE ${last_test})
+    string(JSON name GET "${json}" tests ${t} name)
+
+    set(timeout "")
+    string(JSON property_count LENGTH "${json}" tests ${t} properties)
+    if(property_count GREATER 0)
+        math(EXPR last_property "${property_count} - 1")
+        foreach(p RANGE ${last_property})
+            string(JSON property GET "${json}" tests ${t} properties ${p} name)
+            if(property STREQUAL "TIMEOUT")
+                string(JSON timeout GET "${json}" tests ${t} properties ${p} value)
+                # CTest gives seconds as a real number; whole ones count.
+                string(REGEX REPLACE "\\..*$" "" timeout "${timeout}")
+            endif()
+        endforeach()
+    endif()
+
+    # What the test runs, and its worst case.
+    set(runs "")
+    set(worst "")
+    # CTest gives no command for a program that is not built.
+    string(JSON word_count ERROR_VARIABLE no_command LENGTH "${json}" tests ${t} command)
+    if(no_command)
+        message("FAIL ${name}: CTest finds no command for it (is the tree built?)")
+        math(EXPR failures "${failures} + 1")
+        continue()
+    endif()
+    math(EXPR last_word "${word_count} - 1")
+    foreach(w RANGE ${last_word})
+        string(JSON word GET "${json}" tests ${t} command ${w})
+        if(word STREQUAL RMDX_LIMITS_BOUNDED)
+            math(EXPR next "${w} + 1")
+            if(next GREATER last_word)
+                set(runs "tests/limits/bounded.sh with no row")
+                break()
+            endif()
+            string(JSON row GET "${json}" tests ${t} command ${next})
+            set(runs "tests/limits/bounded.sh ${row}")
+            rmdx_sum("${row} + kill_grace_seconds" worst)
+            break()
+        endif()
+        string(FIND "${word}" "${SOURCE_DIR}/" in_sources)
+        string(FIND "${word}" "${BUILD_DIR}/" in_build)
+        if(NOT EXISTS "${word}" OR IS_DIRECTORY "${word}" OR NOT (in_sources EQUAL 0 OR in_build EQUAL 0))
+            continue()
+        endif()
+        # A build tree may lie inside the sources: it is looked at first.
+        if(in_build EQUAL 0)
+            get_filename_component(runs "${word}" NAME)
+        else()
+            file(RELATIVE_PATH runs "${SOURCE_DIR}" "${word}")
+        endif()
+        list(FIND worst_keys "${runs}" found)
+        if(found GREATER -1)
+            list(GET worst_sums ${found} sum)
+            rmdx_sum("${sum}" worst)
+        endif()
+        break()
+    endforeach()
+
+    if(runs STREQUAL "")
+        message("FAIL ${name}: runs no file of the sources or the build tree that cmake/limits.txt could bound")
+        math(EXPR failures "${failures} + 1")
+    elseif(worst STREQUAL "")
+        message("FAIL ${name}: runs ${runs}, which has no worst row in cmake/limits.txt (nor runs under tests/limits/bounded.sh)")
+        math(EXPR failures "${failures} + 1")
+    elseif(timeout STREQUAL "")
+        message("FAIL ${name}: runs ${runs} (worst ${worst} s) with no TIMEOUT: CTest's default is no bound of the table")
+        math(EXPR failures "${failures} + 1")
+    else()
+        math(EXPR needed "${worst} + ${margin}")
+        if(timeout LESS needed)
+            message("FAIL ${name}: TIMEOUT ${timeout} s, below the worst case of ${runs} (${worst} s) and the margin (${margin} s)")
+            math(EXPR failures "${failures} + 1")
+        else()
+            message("ok   ${name}: TIMEOUT ${timeout} s >= ${runs} at most ${worst} s + ${margin} s")
+        endif()
+    endif()
+endforeach()
+
+# Bounds written as numbers of their own. Not bounds: a poll's interval
+# (usleep), and a zero that means "none given".
+set(written_bounds
+    "timeout +(-k +)?[0-9]"
+    "(^|[ (])TIMEOUT +\"?[0-9]"
+    "-(timeout|max_total_time)=[0-9]"
+    "Lock::Timeout=[0-9]"
+    "flock .*-w +[0-9]"
+    "(^|[ ;&|(])sleep +[0-9]"
+    "[a-z_]*(seconds|timeout|attempts|retries)[a-z_]* *= *[1-9]"
+    "set\\([a-z_]*(seconds|timeout|attempts|retries)[a-z_]* +[0-9]"
+    "attempt[a-z_]*\"? +-(ge|gt|le|lt|eq) +[0-9]")
+list(JOIN written_bounds "|" any_bound)
+
+execute_process(COMMAND git -C "${SOURCE_DIR}" ls-files
+    RESULT_VARIABLE status OUTPUT_VARIABLE tracked ERROR_QUIET)
+if(status EQUAL 0)
+    string(REGEX REPLACE "\n$" "" tracked "${tracked}")
+    string(REPLACE "\n" ";" tracked "${tracked}")
+else()
+    # Sources without git (an archive of them): every file but the builds.
+    file(GLOB_RECURSE tracked RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+    list(FILTER tracked EXCLUDE REGEX "^build/")
+endif()
+list(FILTER tracked INCLUDE REGEX "(\\.sh|\\.cmake|CMakeLists\\.txt|\\.cpp|\\.h|\\.py|^script/[^/.]+|^\\.ci/[^/.]+)$")
+list(FILTER tracked EXCLUDE REGEX "^(cmake/limits\\.txt|tests/limits/outer_above_inner\\.cmake)$")
+set(scanned 0)
+foreach(file IN LISTS tracked)
+    if(NOT EXISTS "${SOURCE_DIR}/${file}")
+        continue()
+    endif()
+    math(EXPR scanned "${scanned} + 1")
+    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "${any_bound}")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        message("FAIL ${file}: a bound written outside cmake/limits.txt: ${line}")
+        math(EXPR failures "${failures} + 1")
+    endforeach()
+endforeach()
+if(scanned EQUAL 0)
+    message(FATAL_ERROR "no script, CMake file or source found in ${SOURCE_DIR}")
+endif()
+message("${test_count} tests and ${scanned} files looked at, ${failures} failures")
+
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} bounds are not as cmake/limits.txt makes them")
+endif()
