@@ -4,7 +4,8 @@
 #     tree that its command names: tests/limits/bounded.sh with a limit row
 #     (its worst case is that row and the kill grace), or a script or
 #     program that a worst row of the table names;
-#   - its TIMEOUT is at least that worst case and ctest_margin_seconds;
+#   - its TIMEOUT is above that worst case (a TIMEOUT made by
+#     rmdx_timeout_above is ctest_margin_seconds above it);
 #   - no tracked script, CMake file or source writes a timeout, a wait or
 #     a retry count as a number of its own: those live in the table.
 #
@@ -18,8 +19,24 @@ foreach(variable SOURCE_DIR BUILD_DIR CTEST)
     endif()
 endforeach()
 include("${SOURCE_DIR}/cmake/limits.cmake")
-rmdx_limit(ctest_margin_seconds margin)
 set(failures 0)
+
+# The names of a sum that have no single limit row: the check names them
+# instead of stopping at the first.
+function(missing_rows sum out_var)
+    file(STRINGS "${RMDX_LIMITS_TABLE}" table REGEX "^limit ")
+    string(REGEX MATCHALL "[a-z_][a-z0-9_]*" names "${sum}")
+    set(missing "")
+    foreach(name IN LISTS names)
+        set(rows "${table}")
+        list(FILTER rows INCLUDE REGEX "^limit +${name} +[0-9]+")
+        list(LENGTH rows count)
+        if(NOT count EQUAL 1)
+            list(APPEND missing ${name})
+        endif()
+    endforeach()
+    set(${out_var} "${missing}" PARENT_SCOPE)
+endfunction()
 
 # The worst rows, as two lists: what each names, and its sum.
 file(STRINGS "${RMDX_LIMITS_TABLE}" rows REGEX "^worst +[^ ]+ ")
@@ -61,9 +78,9 @@ foreach(t RANGE ${last_test})
         endforeach()
     endif()
 
-    # What the test runs, and its worst case.
+    # What the test runs, and the sum of its worst case.
     set(runs "")
-    set(worst "")
+    set(sum "")
     # CTest gives no command for a program that is not built.
     string(JSON word_count ERROR_VARIABLE no_command LENGTH "${json}" tests ${t} command)
     if(no_command)
@@ -82,7 +99,7 @@ foreach(t RANGE ${last_test})
             endif()
             string(JSON row GET "${json}" tests ${t} command ${next})
             set(runs "tests/limits/bounded.sh ${row}")
-            rmdx_sum("${row} + kill_grace_seconds" worst)
+            set(sum "${row} + kill_grace_seconds")
             break()
         endif()
         string(FIND "${word}" "${SOURCE_DIR}/" in_sources)
@@ -99,27 +116,34 @@ foreach(t RANGE ${last_test})
         list(FIND worst_keys "${runs}" found)
         if(found GREATER -1)
             list(GET worst_sums ${found} sum)
-            rmdx_sum("${sum}" worst)
         endif()
         break()
     endforeach()
 
+    set(missing "")
+    if(NOT sum STREQUAL "")
+        missing_rows("${sum}" missing)
+    endif()
     if(runs STREQUAL "")
         message("FAIL ${name}: runs no file of the sources or the build tree that cmake/limits.txt could bound")
         math(EXPR failures "${failures} + 1")
-    elseif(worst STREQUAL "")
+    elseif(sum STREQUAL "")
         message("FAIL ${name}: runs ${runs}, which has no worst row in cmake/limits.txt (nor runs under tests/limits/bounded.sh)")
         math(EXPR failures "${failures} + 1")
-    elseif(timeout STREQUAL "")
-        message("FAIL ${name}: runs ${runs} (worst ${worst} s) with no TIMEOUT: CTest's default is no bound of the table")
+    elseif(missing)
+        list(JOIN missing ", " missing)
+        message("FAIL ${name}: the worst case of ${runs} (${sum}) names what cmake/limits.txt has no single limit row of: ${missing}")
         math(EXPR failures "${failures} + 1")
     else()
-        math(EXPR needed "${worst} + ${margin}")
-        if(timeout LESS needed)
-            message("FAIL ${name}: TIMEOUT ${timeout} s, below the worst case of ${runs} (${worst} s) and the margin (${margin} s)")
+        rmdx_sum("${sum}" worst)
+        if(timeout STREQUAL "")
+            message("FAIL ${name}: runs ${runs} (at most ${worst} s) with no TIMEOUT: CTest's default is no bound of the table")
+            math(EXPR failures "${failures} + 1")
+        elseif(NOT timeout GREATER worst)
+            message("FAIL ${name}: TIMEOUT ${timeout} s, not above the worst case of ${runs}: ${sum} = ${worst} s")
             math(EXPR failures "${failures} + 1")
         else()
-            message("ok   ${name}: TIMEOUT ${timeout} s >= ${runs} at most ${worst} s + ${margin} s")
+            message("ok   ${name}: TIMEOUT ${timeout} s, above ${runs}: ${sum} = ${worst} s")
         endif()
     endif()
 endforeach()
