@@ -148,18 +148,19 @@ foreach(t RANGE ${last_test})
     endif()
 endforeach()
 
-# Bounds written as numbers of their own. Not bounds: a poll's interval
-# (usleep), and a zero that means "none given".
+# Bounds written as numbers of their own (grep -E patterns). Not bounds: a
+# poll's interval (usleep), and a zero that means "none given".
 set(written_bounds
     "timeout +(-k +)?[0-9]"
     "(^|[ (])TIMEOUT +\"?[0-9]"
     "-(timeout|max_total_time)=[0-9]"
-    "Lock::Timeout=[0-9]"
+    "::Timeout=[0-9]"
     "flock .*-w +[0-9]"
     "(^|[ ;&|(])sleep +[0-9]"
     "[a-z_]*(seconds|timeout|attempts|retries)[a-z_]* *= *[1-9]"
     "set\\([a-z_]*(seconds|timeout|attempts|retries)[a-z_]* +[0-9]"
-    "attempt[a-z_]*\"? +-(ge|gt|le|lt|eq) +[0-9]")
+    "attempt[a-z_]*\"? +-(ge|gt|le|lt|eq) +[0-9]"
+    "math\\(EXPR [a-z_]*(seconds|timeout|limit|attempts)[a-z_]* [^)]*[0-9][0-9]")
 list(JOIN written_bounds "|" any_bound)
 
 execute_process(COMMAND git -C "${SOURCE_DIR}" ls-files
@@ -174,21 +175,32 @@ else()
 endif()
 list(FILTER tracked INCLUDE REGEX "(\\.sh|\\.cmake|CMakeLists\\.txt|\\.cpp|\\.h|\\.py|^script/[^/.]+|^\\.ci/[^/.]+)$")
 list(FILTER tracked EXCLUDE REGEX "^(cmake/limits\\.txt|tests/limits/outer_above_inner\\.cmake)$")
-set(scanned 0)
+set(existing "")
 foreach(file IN LISTS tracked)
-    if(NOT EXISTS "${SOURCE_DIR}/${file}")
-        continue()
+    if(EXISTS "${SOURCE_DIR}/${file}" AND NOT IS_DIRECTORY "${SOURCE_DIR}/${file}")
+        list(APPEND existing "${file}")
     endif()
-    math(EXPR scanned "${scanned} + 1")
-    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "${any_bound}")
-    foreach(line IN LISTS lines)
-        string(STRIP "${line}" line)
-        message("FAIL ${file}: a bound written outside cmake/limits.txt: ${line}")
-        math(EXPR failures "${failures} + 1")
-    endforeach()
 endforeach()
+list(LENGTH existing scanned)
 if(scanned EQUAL 0)
     message(FATAL_ERROR "no script, CMake file or source found in ${SOURCE_DIR}")
+endif()
+# grep: 0 found, 1 none, more an error.
+execute_process(COMMAND grep -nHE -e "${any_bound}" -- ${existing}
+    WORKING_DIRECTORY "${SOURCE_DIR}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE found ERROR_VARIABLE errors)
+if(status GREATER 1)
+    message(FATAL_ERROR "grep over the sources failed (${status}): ${errors}")
+endif()
+if(NOT found STREQUAL "")
+    # One message: a line of a script may end in a backslash, which a CMake
+    # list would join to the next.
+    string(REGEX MATCHALL "\n" lines "${found}")
+    list(LENGTH lines count)
+    math(EXPR failures "${failures} + ${count}")
+    string(REGEX REPLACE "\n$" "" found "${found}")
+    string(REPLACE "\n" "\nFAIL " found "${found}")
+    message("FAIL ${found}\n  (${count} bounds written outside cmake/limits.txt: each belongs in a row of it)")
 endif()
 message("${test_count} tests and ${scanned} files looked at, ${failures} failures")
 
