@@ -18,9 +18,28 @@
 #   fresh FILE              true when FILE exists and is younger than a week
 #   lane_fail MESSAGE...    prints "$fail_prefix: MESSAGE" (default "vm
 #                           lane") and exits 1
+#
+# Every wait and fetch is bounded by a row of cmake/limits.txt: an update
+# by apt_update_seconds, a download by apt_download_seconds, a cache lock
+# by cache_lock_seconds.
 
 cache=${cache:-${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}}
 fail_prefix=${fail_prefix:-vm lane}
+
+# The sourcing script lives in the source tree, whose top holds the table.
+if [ -z "${limits_table:-}" ]; then
+    source_top=$(cd "$(dirname "$0")" && pwd -P)
+    while [ "$source_top" != / ] && [ ! -f "$source_top/cmake/limits.txt" ]; do
+        source_top=$(dirname "$source_top")
+    done
+    limits_table=${source_top%/}/cmake/limits.txt
+fi
+# shellcheck source=script/limits.sh
+. "$(dirname "$limits_table")/../script/limits.sh"
+update_seconds=$(limit apt_update_seconds) || exit 1
+download_seconds=$(limit apt_download_seconds) || exit 1
+lock_seconds=$(limit cache_lock_seconds) || exit 1
+grace_seconds=$(limit kill_grace_seconds) || exit 1
 
 lane_fail() {
     echo "$fail_prefix: $*" >&2
@@ -32,7 +51,8 @@ lane_fail() {
 hold_entry() { # DIR [LOCK]
     mkdir -p "$1" || lane_fail "cannot make the cache directory $1 (set RMDX_TEST_CACHE or RMDX_BUILD_CACHE to a writable directory)"
     exec 9>"$1/${2:-.lock}"
-    flock 9
+    flock -w "$lock_seconds" 9 ||
+        lane_fail "$1 is still locked after $lock_seconds s (cache_lock_seconds): another fetch holds it"
 }
 
 fresh() {
@@ -75,7 +95,8 @@ apt_suite() {
     # checkouts), and apt does not wait for its own lock. The lock is held
     # until the fetch that took it ends.
     exec 8>"$apt_dir/.lock"
-    flock 8
+    flock -w "$lock_seconds" 8 ||
+        lane_fail "$apt_dir is still locked after $lock_seconds s (cache_lock_seconds): another fetch holds it"
     [ -e "$apt_dir/status" ] || : >"$apt_dir/status"
     {
         echo "deb [signed-by=$keyring] $main_site $suite main"
@@ -94,12 +115,12 @@ apt_suite() {
 
     if ! fresh "$apt_dir/updated"; then
         # shellcheck disable=SC2086 # the options are words on purpose
-        if timeout -k 5 240 apt-get $apt_options -q update >&2; then
+        if timeout -k "$grace_seconds" "$update_seconds" apt-get $apt_options -q update >&2; then
             date >"$apt_dir/updated"
         elif [ -e "$apt_dir/updated" ]; then
             echo "$fail_prefix: cannot refresh the $suite $arch package lists; using the ones from $(cat "$apt_dir/updated")" >&2
         else
-            lane_fail "cannot fetch the $suite $arch package lists ('apt-get update' in $apt_dir failed or took over 240 s)"
+            lane_fail "cannot fetch the $suite $arch package lists ('apt-get update' in $apt_dir failed or took over $update_seconds s)"
         fi
     fi
 }
@@ -115,5 +136,5 @@ first_dependency() { # PACKAGE[/RELEASE]
 # Downloads PACKAGE[/RELEASE] into the current directory, bounded in time.
 download() {
     # shellcheck disable=SC2086
-    timeout -k 5 240 apt-get $apt_options -q download "$1" >&2
+    timeout -k "$grace_seconds" "$download_seconds" apt-get $apt_options -q download "$1" >&2
 }

@@ -24,14 +24,17 @@ ensure_packages() {
 }
 
 # Another apt or dpkg (an unattended upgrade, a parallel build) may hold the
-# package locks: wait for it, up to ten minutes, rather than fail at once.
-# apt waits for dpkg's lock itself when asked; the lock of the package lists
-# it does not wait for, so a refused update is tried again while that lock
-# is what stopped it.
-apt_lock_timeout=600
+# package locks: wait for it, up to apt_lock_seconds (cmake/limits.txt),
+# rather than fail at once. apt waits for dpkg's lock itself when asked;
+# the lock of the package lists it does not wait for, so a refused update
+# is tried again while that lock is what stopped it.
+# shellcheck source=script/limits.sh
+. script/limits.sh
+apt_lock_seconds=$(limit apt_lock_seconds) || exit 1
+apt_lock_poll_seconds=$(limit apt_lock_poll_seconds) || exit 1
 
 apt_get() {
-    apt-get -o DPkg::Lock::Timeout="$apt_lock_timeout" "$@"
+    apt-get -o DPkg::Lock::Timeout="$apt_lock_seconds" "$@"
 }
 
 apt_update() {
@@ -41,12 +44,12 @@ apt_update() {
         { errors=$(apt_get update -q 2>&1 >&3) || status=$?; } 3>&1
         case "$status:$errors" in
         0:*) break ;;
-        *"Could not get lock"*) [ "$waited" -lt "$apt_lock_timeout" ] || break ;;
+        *"Could not get lock"*) [ "$waited" -lt "$apt_lock_seconds" ] || break ;;
         *) break ;;
         esac
         echo "apt: the package lists are locked by another apt; waiting"
-        sleep 5
-        waited=$((waited + 5))
+        sleep "$apt_lock_poll_seconds"
+        waited=$((waited + apt_lock_poll_seconds))
     done
     [ -z "$errors" ] || printf '%s\n' "$errors" >&2
     return "$status"

@@ -9,10 +9,10 @@ struct Context {
     Text rmdx; // absolute
     Text probe; // absolute
     Lane lane = lane_native;
-    // How long one run may take before it is killed and fails. A machine
-    // under full-system emulation runs many times slower than the host,
-    // the more so for a case that hands on 100,000 arguments.
-    int case_seconds = 20;
+    // How long one run may take before it is killed and fails
+    // (behaviour_case_seconds of cmake/limits.txt; in a test machine
+    // behaviour_vm_case_seconds).
+    int case_seconds = RMDX_BEHAVIOUR_CASE_SECONDS;
     TextList emulator; // the words of --emulator, its program resolved
     Text strace; // resolved path; empty when not found
     Text scratch; // absolute
