@@ -15,6 +15,17 @@ function(rmdx_release_rpm)
     rmdx_stage_licences("${arg_LIBRARIES}" "${stage}/files/licences")
     rmdx_normalise_tree("${stage}/files" "${arg_EPOCH}")
 
+    # The texts as the .deb has them: the extended description as plain
+    # lines, the synopsis begun with a capital, as rpm's summaries are.
+    rmdx_package_texts("${arg_SOURCE_DIR}" maintainer synopsis description)
+    string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" description "${description}")
+    string(REGEX REPLACE "(^|\n) " "\\1" description "${description}")
+    file(WRITE "${stage}/description" "${description}\n${rmdx_release_note}\n")
+    string(SUBSTRING "${synopsis}" 0 1 first)
+    string(SUBSTRING "${synopsis}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    rmdx_linked_sources("${arg_LIBRARIES}" built_using provides)
+
     set(saved "$ENV{SOURCE_DATE_EPOCH}")
     set(ENV{SOURCE_DATE_EPOCH} "${arg_EPOCH}")
     string(TIMESTAMP date "%a %b %d %Y" UTC)
@@ -28,6 +39,10 @@ function(rmdx_release_rpm)
             --define "rmdx_version ${arg_VERSION}"
             --define "rmdx_stage ${stage}/files"
             --define "rmdx_changelog_date ${date}"
+            --define "rmdx_summary ${first}${rest}"
+            --define "rmdx_packager ${maintainer}"
+            --define "rmdx_bundled ${provides}"
+            --define "rmdx_description ${stage}/description"
             "${arg_SOURCE_DIR}/packaging/rpm/rmdx.spec"
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     set(built "${stage}/top/RPMS/${arg_RPM_ARCH}/rmdx-${arg_VERSION}-1.${arg_RPM_ARCH}.rpm")

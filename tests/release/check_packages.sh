@@ -1,11 +1,17 @@
 #!/bin/sh
-# The release's .deb and .rpm of every architecture, from outside:
-#   - each installs into a scratch root (dpkg --root, rpm --root --nodeps),
+# The release's files and its .deb and .rpm of every architecture, from
+# outside:
+#   - SHA256SUMS lists, by flat names, exactly the five files of each
+#     architecture in cmake/architectures.txt;
+#   - each package installs into a scratch root (dpkg --root, rpm --root --nodeps),
 #     and the installed /usr/bin/rmdx is the file SHA256SUMS lists for the
 #     architecture, byte for byte, and runs the ormadex put beside it
 #     (natively where this kernel can, else under qemu-user);
 #   - each holds exactly the binary, the man page and the licence texts,
-#     and its fields name the version, the architecture and the licences;
+#     and its fields name the version, the architecture, the licences, the
+#     maintainer and description of packaging/debian/control, and the
+#     linked libraries (the .deb's Built-Using: their source packages;
+#     the .rpm's Provides: bundled(NAME) = UPSTREAM-VERSION);
 #   - lintian finds nothing on the .deb but the documented override, and
 #     rpmlint nothing on the .rpm that the spec file does not explain.
 #
@@ -31,8 +37,37 @@ fail() {
 }
 
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-arches=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | sort)
-[ -n "$arches" ] || fail "no architecture in $dist"
+arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
+[ -n "$arches" ] || fail "no architecture in cmake/architectures.txt"
+
+# The release page: flat names, each once, five for each architecture.
+expected=$(for name in $arches; do
+    names=$(cmake -DARCH="$name" -P "$source_dir/cmake/release-arch-names.cmake")
+    printf '%s\n' "rmdx-$version-$name" "rmdx-$version-$name.tar.gz" "rmdx_${version}_${names% *}.deb" \
+        "rmdx-$version-1.${names#* }.rpm" "rmdx-$version-$name.spdx.json"
+done | sort)
+listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)
+[ "$listed" = "$expected" ] || fail "SHA256SUMS lists: $(echo "$listed" | tr '\n' ' ')"
+
+# The package texts, written once in packaging/debian/control.
+control="$source_dir/packaging/debian/control"
+maintainer=$(sed -n 's/^Maintainer: //p' "$control")
+synopsis=$(sed -n 's/^Description: //p' "$control")
+description=$(sed -n '/^Description: /,/^[^ ]/{/^Description: /d;/^[^ ]/d;p}' "$control")
+lines=$(echo "$description" | wc -l)
+# rpm's description holds the same lines as text: no space in, " ." blank.
+plain=$(echo "$description" | sed 's/^ //; s/^\.$//')
+
+# What the packages must declare of the libraries linked into the
+# binary, from the build tree's list (its fifth and sixth columns: the
+# source package and its version).
+declared() { # arch deb|rpm
+    awk -F '\t' -v kind="$2" '
+        { name = $1 ~ /^musl/ ? "musl" : "libgcc"
+          upstream = $2; sub(/^[0-9]+:/, "", upstream); sub(/-[^-]*$/, "", upstream)
+          if (kind == "deb") printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $5, $6
+          else print "bundled(" name ") = " upstream }' "$build_root/$1/linked-libraries.txt"
+}
 
 # The installed binary runs the ormadex beside it with the arguments.
 run_installed() { # arch root
@@ -46,9 +81,9 @@ run_installed() { # arch root
 
 check_installed() { # what arch root
     sum=$(sha256sum "$3/usr/bin/rmdx" | cut -d ' ' -f 1)
-    listed=$(awk -v file="$2/rmdx" '$2 == file { print $1 }' "$dist/SHA256SUMS")
+    listed=$(awk -v file="rmdx-$version-$2" '$2 == file { print $1 }' "$dist/SHA256SUMS")
     if [ -z "$listed" ] || [ "$sum" != "$listed" ]; then
-        fail "$1: the installed /usr/bin/rmdx ($sum) is not $2/rmdx of SHA256SUMS ('$listed')"
+        fail "$1: the installed /usr/bin/rmdx ($sum) is not rmdx-$version-$2 of SHA256SUMS ('$listed')"
     fi
     output=$(run_installed "$2" "$3" 2>&1) || fail "$1: the installed rmdx failed: $output"
     [ "$output" = "ormadex got 2: one two words" ] || fail "$1: the installed rmdx gave: $output"
@@ -85,6 +120,13 @@ for arch in $arches; do
         fields=$(dpkg-deb -f "$deb" Package Version Architecture)
         [ "$fields" = "$(printf 'Package: rmdx\nVersion: %s\nArchitecture: %s' "$version" "$deb_arch")" ] ||
             fail "$name has the fields: $fields"
+        [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "$name: Maintainer is not '$maintainer'"
+        [ "$(dpkg-deb -f "$deb" Description | head -n $((lines + 1)))" = "$(printf '%s\n%s' "$synopsis" "$description")" ] ||
+            fail "$name: the description is not packaging/debian/control's"
+        built_using=$(dpkg-deb -f "$deb" Built-Using)
+        if [ -z "$built_using" ] || [ "$built_using" != "$(declared "$arch" deb)" ]; then
+            fail "$name: Built-Using is '$built_using', not '$(declared "$arch" deb)'"
+        fi
         files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ' ')
         expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.gz root/root ./usr/share/doc/rmdx/copyright \
 root/root ./usr/share/doc/rmdx/third-party/$(dpkg-deb -c "$deb" | sed -n 's|.*/third-party/\(libgcc-.*\.copyright\)$|\1|p') \
@@ -125,6 +167,16 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
         info=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}' "$rpm" 2>/dev/null)
         [ "$info" = "rmdx $version 1 $rpm_arch MIT AND GPL-3.0-or-later WITH GCC-exception-3.1" ] ||
             fail "$name has the header: $info"
+        info=$(rpm -qp --qf '%{PACKAGER}\n%{SUMMARY}\n%{DESCRIPTION}' "$rpm" 2>/dev/null)
+        [ "$(echo "$info" | sed -n 1p)" = "$maintainer" ] || fail "$name: the packager is not '$maintainer'"
+        [ "$(echo "$info" | sed -n 2p | tr '[:upper:]' '[:lower:]')" = "$(echo "$synopsis" | tr '[:upper:]' '[:lower:]')" ] ||
+            fail "$name: the summary is not '$synopsis'"
+        [ "$(echo "$info" | sed -n "3,$((lines + 2))p")" = "$plain" ] ||
+            fail "$name: the description is not packaging/debian/control's"
+        bundled=$(rpm -qp --provides "$rpm" 2>/dev/null | grep '^bundled(' | sort)
+        if [ -z "$bundled" ] || [ "$bundled" != "$(declared "$arch" rpm | sort)" ]; then
+            fail "$name: it provides '$bundled', not '$(declared "$arch" rpm | sort | tr '\n' ' ')'"
+        fi
         files=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
             grep -v '^d' | sed 's|/libgcc-[^/]*\.copyright$|/LIBGCC.copyright|' | tr '\n' ';')
         expected="-rwxr-xr-x root:root /usr/bin/rmdx;-rw-r--r-- root:root /usr/share/licenses/rmdx/LICENSE;\
