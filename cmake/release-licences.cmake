@@ -4,8 +4,8 @@
 # tarball, the packages and the bill of materials all take it from here.
 
 # The lines of BUILD's linked-libraries.txt, each "PACKAGE\tVERSION\t
-# COPYRIGHT_FILE\tLIBRARY_FILE", checked: a library without its package
-# or its copyright text cannot be shipped.
+# COPYRIGHT_FILE\tLIBRARY_FILE\tSOURCE\tSOURCE_VERSION", checked: a library
+# without its package or its copyright text cannot be shipped.
 function(rmdx_read_linked_libraries file out_var)
     if(NOT EXISTS "${file}")
         message(FATAL_ERROR "release: no ${file}; configure the build again")
@@ -15,11 +15,12 @@ function(rmdx_read_linked_libraries file out_var)
         message(FATAL_ERROR "release: ${file} lists no library")
     endif()
     foreach(line IN LISTS lines)
-        if(NOT line MATCHES "^([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]+)$")
+        if(NOT line MATCHES "^([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]+)\t([^\t]*)\t([^\t]*)$")
             message(FATAL_ERROR "release: ${file} has a line that is not PACKAGE, VERSION, "
-                "COPYRIGHT_FILE and LIBRARY_FILE apart by tabs: '${line}'")
+                "COPYRIGHT_FILE, LIBRARY_FILE, SOURCE and SOURCE_VERSION apart by tabs: '${line}'")
         endif()
-        if(CMAKE_MATCH_1 STREQUAL "" OR CMAKE_MATCH_2 STREQUAL "")
+        if(CMAKE_MATCH_1 STREQUAL "" OR CMAKE_MATCH_2 STREQUAL "" OR CMAKE_MATCH_5 STREQUAL ""
+                OR CMAKE_MATCH_6 STREQUAL "")
             message(FATAL_ERROR "release: no Debian package holds ${CMAKE_MATCH_4}, "
                 "so its licence cannot be shipped")
         endif()
@@ -30,7 +31,8 @@ function(rmdx_read_linked_libraries file out_var)
     set(${out_var} "${lines}" PARENT_SCOPE)
 endfunction()
 
-# Field INDEX (0 package, 1 version, 2 copyright file, 3 library) of LINE.
+# Field INDEX (0 package, 1 version, 2 copyright file, 3 library, 4 source
+# package, 5 source version) of LINE.
 function(rmdx_linked_field line index out_var)
     string(REPLACE "\t" ";" fields "${line}")
     list(GET fields ${index} value)
