@@ -1,5 +1,5 @@
 # The release's .deb of one architecture: the very binary of
-# dist/<arch>/rmdx as /usr/bin/rmdx, the man page, and in
+# dist/rmdx-<version>-<arch> as /usr/bin/rmdx, the man page, and in
 # /usr/share/doc/rmdx the copyright file in Debian's machine-readable
 # format with the third parties' licence texts beside it. Packed by
 # dpkg-deb as root's files with every mtime at the source date, so two

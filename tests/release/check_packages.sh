@@ -90,21 +90,40 @@ check_installed() { # what arch root
 }
 
 # The licence texts a package must carry in DIR (for the architecture in
-# $arch): rmdx's, the linked musl's copyright file and libgcc's with the GCC Runtime Library Exception, and (except in
-# a .deb, whose systems all have /usr/share/common-licenses) the GPL-3.
+# $arch): rmdx's, the linked musl's copyright file, and where the link
+# took any of libgcc ($libgcc, its package) libgcc's with the GCC Runtime
+# Library Exception and (except in a .deb, whose systems all have
+# /usr/share/common-licenses) the GPL-3; where it took none, none of those.
 check_licences() { # what dir with-gpl
     musl_copyright=$(awk -F '\t' '$1 == "musl-dev" { print $3 }' "$build_root/$arch/linked-libraries.txt")
     cmp -s "$2/third-party/musl-dev.copyright" "$musl_copyright" ||
         fail "$1: musl-dev's copyright file is missing or not the linked one ($musl_copyright)"
-    grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2"/third-party/libgcc-*.copyright ||
-        fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
+    if [ -n "$libgcc" ]; then
+        grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2/third-party/$libgcc.copyright" ||
+            fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
+        if [ "$3" = yes ]; then
+            cmp -s "$2/third-party/GPL-3" /usr/share/common-licenses/GPL-3 || fail "$1: no third-party/GPL-3"
+        fi
+    elif ls "$2"/third-party/libgcc-* "$2/third-party/GPL-3" >/dev/null 2>&1; then
+        fail "$1: libgcc's licence texts, for a binary that holds no libgcc code"
+    fi
     if [ "$3" = yes ]; then
-        cmp -s "$2/third-party/GPL-3" /usr/share/common-licenses/GPL-3 || fail "$1: no third-party/GPL-3"
         cmp -s "$2/LICENSE" "$source_dir/LICENSE" || fail "$1: no LICENSE"
     fi
 }
 
 for arch in $arches; do
+    libgcc=$(awk -F '\t' '$1 ~ /^libgcc-/ { print $1 }' "$build_root/$arch/linked-libraries.txt")
+    if [ -n "$libgcc" ]; then
+        licence="MIT AND GPL-3.0-or-later WITH GCC-exception-3.1"
+        deb_libgcc="root/root ./usr/share/doc/rmdx/third-party/$libgcc.copyright "
+        rpm_libgcc="-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/GPL-3;\
+-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/$libgcc.copyright;"
+    else
+        licence=MIT
+        deb_libgcc=
+        rpm_libgcc=
+    fi
     names=$(cmake -DARCH="$arch" -P "$source_dir/cmake/release-arch-names.cmake")
     deb_arch=${names% *}
     rpm_arch=${names#* }
@@ -129,7 +148,7 @@ for arch in $arches; do
         fi
         files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ' ')
         expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.gz root/root ./usr/share/doc/rmdx/copyright \
-root/root ./usr/share/doc/rmdx/third-party/$(dpkg-deb -c "$deb" | sed -n 's|.*/third-party/\(libgcc-.*\.copyright\)$|\1|p') \
+${deb_libgcc}\
 root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/share/lintian/overrides/rmdx root/root ./usr/share/man/man1/rmdx.1.gz "
         [ "$files" = "$expected" ] || fail "$name holds: $files"
         root="$work/deb-$arch"
@@ -138,7 +157,10 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
         if dpkg --root="$root" --force-architecture --force-script-chrootless -i "$deb" >"$work/deb-$arch.log" 2>&1; then
             check_installed "$name" "$arch" "$root"
             check_licences "$name" "$root/usr/share/doc/rmdx" no
-            if ! grep -q '^License: GPL-3+ with GCC-exception-3.1 exception$' "$root/usr/share/doc/rmdx/copyright" ||
+            if [ -z "$libgcc" ]; then
+                ! grep -q 'GPL' "$root/usr/share/doc/rmdx/copyright" ||
+                    fail "$name: the copyright file names a GPL, for a binary that holds no libgcc code"
+            elif ! grep -q '^License: GPL-3+ with GCC-exception-3.1 exception$' "$root/usr/share/doc/rmdx/copyright" ||
                 ! grep -q '/usr/share/common-licenses/GPL-3' "$root/usr/share/doc/rmdx/copyright"; then
                 fail "$name: the copyright file has no GPL-3+ with GCC-exception-3.1 licence"
             fi
@@ -165,7 +187,7 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
     else
         name=$(basename "$rpm")
         info=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}' "$rpm" 2>/dev/null)
-        [ "$info" = "rmdx $version 1 $rpm_arch MIT AND GPL-3.0-or-later WITH GCC-exception-3.1" ] ||
+        [ "$info" = "rmdx $version 1 $rpm_arch $licence" ] ||
             fail "$name has the header: $info"
         info=$(rpm -qp --qf '%{PACKAGER}\n%{SUMMARY}\n%{DESCRIPTION}' "$rpm" 2>/dev/null)
         [ "$(echo "$info" | sed -n 1p)" = "$maintainer" ] || fail "$name: the packager is not '$maintainer'"
@@ -178,10 +200,9 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
             fail "$name: it provides '$bundled', not '$(declared "$arch" rpm | sort | tr '\n' ' ')'"
         fi
         files=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
-            grep -v '^d' | sed 's|/libgcc-[^/]*\.copyright$|/LIBGCC.copyright|' | tr '\n' ';')
+            grep -v '^d' | tr '\n' ';')
         expected="-rwxr-xr-x root:root /usr/bin/rmdx;-rw-r--r-- root:root /usr/share/licenses/rmdx/LICENSE;\
--rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/GPL-3;-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/LIBGCC.copyright;\
--rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.copyright;-rw-r--r-- root:root /usr/share/man/man1/rmdx.1.gz;"
+${rpm_libgcc}-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.copyright;-rw-r--r-- root:root /usr/share/man/man1/rmdx.1.gz;"
         [ "$files" = "$expected" ] || fail "$name holds: $files"
         root="$work/rpm-$arch"
         mkdir -p "$root"
