@@ -117,6 +117,7 @@ else
     summary=$(cat "$work/autopkgtest/summary" 2>/dev/null || true)
     if [ "$status" -ne 0 ] || ! echo "$summary" | grep -q '^behaviour *PASS'; then
         tail -n 60 "$work/autopkgtest.log"
+        grep -v '^ok ' "$work/autopkgtest/behaviour-stdout" 2>/dev/null || true
         fail "the autopkgtest did not pass (status $status): $summary"
     else
         echo "ok: autopkgtest: $summary; the driver said: $(grep -E '^[0-9]+ passed, [0-9]+ failed' "$work/autopkgtest/behaviour-stdout" | tail -n 1)"
