@@ -1,5 +1,5 @@
 # The release's .deb of one architecture: the very binary of
-# dist/<arch>/rmdx as /usr/bin/rmdx, the man page, and in
+# dist/rmdx-<version>-<arch> as /usr/bin/rmdx, the man page, and in
 # /usr/share/doc/rmdx the copyright file in Debian's machine-readable
 # format with the third parties' licence texts beside it. Packed by
 # dpkg-deb as root's files with every mtime at the source date, so two
@@ -32,6 +32,8 @@ endfunction()
 function(rmdx_release_deb)
     cmake_parse_arguments(PARSE_ARGV 0 arg ""
         "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;VERSION;DEB_ARCH;EPOCH;COMMIT;OUTPUT" "LIBRARIES")
+    rmdx_package_texts("${arg_SOURCE_DIR}" maintainer synopsis description)
+    rmdx_linked_sources("${arg_LIBRARIES}" built_using provides)
     set(stage "${arg_STAGE}")
     set(doc "${stage}/usr/share/doc/rmdx")
     file(REMOVE_RECURSE "${stage}")
@@ -90,7 +92,7 @@ function(rmdx_release_deb)
         "rmdx (${arg_VERSION}) unstable; urgency=medium\n\n"
         "  * The release ${arg_VERSION}, from the commit\n"
         "    ${arg_COMMIT}.\n\n"
-        " -- rmdx authors <rmdx@example.org>  ${date}\n")
+        " -- ${maintainer}  ${date}\n")
     rmdx_gzip("${stage}/changelog" "${doc}/changelog.gz")
     file(REMOVE "${stage}/changelog")
 
@@ -116,19 +118,15 @@ function(rmdx_release_deb)
         "Package: rmdx\n"
         "Version: ${arg_VERSION}\n"
         "Architecture: ${arg_DEB_ARCH}\n"
-        "Maintainer: rmdx authors <rmdx@example.org>\n"
+        "Maintainer: ${maintainer}\n"
         "Installed-Size: ${size}\n"
+        "Built-Using: ${built_using}\n"
         "Section: utils\n"
         "Priority: optional\n"
-        "Description: run the ormadex that is installed beside it\n"
-        " rmdx is a small launcher for the directory that holds the program\n"
-        " ormadex: run as \"rmdx ARGS...\", it runs that ormadex, the one in the\n"
-        " directory of rmdx's own file, with the same arguments in the same\n"
-        " process. It reads no configuration and needs no shared library at run\n"
-        " time.\n"
+        "Description: ${synopsis}\n"
+        "${description}"
         " .\n"
-        " This is the release's binary, byte for byte the one its SHA256SUMS\n"
-        " lists.\n")
+        " ${rmdx_release_note}\n")
 
     rmdx_normalise_tree("${stage}" "${arg_EPOCH}")
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${arg_EPOCH}"

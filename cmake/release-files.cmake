@@ -23,3 +23,39 @@ function(rmdx_normalise_tree dir epoch)
         message(FATAL_ERROR "release: cannot set the modes and times under ${dir}")
     endif()
 endfunction()
+
+# The package's texts, written once, in packaging/debian/control (a
+# distribution's build reads them there): its maintainer, the synopsis of
+# its Description and the extended description in the control file's own
+# form (each line one space in, a blank line as " ."). The release's .deb
+# and .rpm take them from there, with RELEASE_NOTE, the paragraph that
+# only the release's own packages carry, after them.
+set(rmdx_release_note "This is the release's binary, byte for byte the one its SHA256SUMS lists.")
+
+function(rmdx_package_texts source_dir maintainer_var synopsis_var description_var)
+    file(STRINGS "${source_dir}/packaging/debian/control" lines)
+    set(maintainer "")
+    set(synopsis "")
+    set(description "")
+    set(in_description OFF)
+    foreach(line IN LISTS lines)
+        if(in_description AND line MATCHES "^ ")
+            string(APPEND description "${line}\n")
+            continue()
+        endif()
+        set(in_description OFF)
+        if(line MATCHES "^Maintainer: (.+)$" AND maintainer STREQUAL "")
+            set(maintainer "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "^Description: (.+)$")
+            set(synopsis "${CMAKE_MATCH_1}")
+            set(in_description ON)
+        endif()
+    endforeach()
+    if(maintainer STREQUAL "" OR synopsis STREQUAL "" OR description STREQUAL "")
+        message(FATAL_ERROR "release: packaging/debian/control has no Maintainer, or no Description "
+            "with a synopsis and an extended description")
+    endif()
+    set(${maintainer_var} "${maintainer}" PARENT_SCOPE)
+    set(${synopsis_var} "${synopsis}" PARENT_SCOPE)
+    set(${description_var} "${description}" PARENT_SCOPE)
+endfunction()

@@ -4,8 +4,9 @@
 # tarball, the packages and the bill of materials all take it from here.
 
 # The lines of BUILD's linked-libraries.txt, each "PACKAGE\tVERSION\t
-# COPYRIGHT_FILE\tLIBRARY_FILE", checked: a library without its package
-# or its copyright text cannot be shipped.
+# COPYRIGHT_FILE\tLIBRARY_FILE\tSOURCE\tSOURCE_VERSION", checked: a
+# library without its package, its source package or its copyright text
+# cannot be shipped.
 function(rmdx_read_linked_libraries file out_var)
     if(NOT EXISTS "${file}")
         message(FATAL_ERROR "release: no ${file}; configure the build again")
@@ -15,13 +16,17 @@ function(rmdx_read_linked_libraries file out_var)
         message(FATAL_ERROR "release: ${file} lists no library")
     endif()
     foreach(line IN LISTS lines)
-        if(NOT line MATCHES "^([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]+)$")
+        if(NOT line MATCHES "^([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]+)\t([^\t]*)\t([^\t]*)$")
             message(FATAL_ERROR "release: ${file} has a line that is not PACKAGE, VERSION, "
-                "COPYRIGHT_FILE and LIBRARY_FILE apart by tabs: '${line}'")
+                "COPYRIGHT_FILE, LIBRARY_FILE, SOURCE and SOURCE_VERSION apart by tabs: '${line}'")
         endif()
         if(CMAKE_MATCH_1 STREQUAL "" OR CMAKE_MATCH_2 STREQUAL "")
             message(FATAL_ERROR "release: no Debian package holds ${CMAKE_MATCH_4}, "
                 "so its licence cannot be shipped")
+        endif()
+        if(CMAKE_MATCH_5 STREQUAL "" OR CMAKE_MATCH_6 STREQUAL "")
+            message(FATAL_ERROR "release: ${file} names no source package of ${CMAKE_MATCH_1}, "
+                "which the packages must declare as built in")
         endif()
         if(NOT EXISTS "${CMAKE_MATCH_3}")
             message(FATAL_ERROR "release: ${CMAKE_MATCH_1}'s copyright text ${CMAKE_MATCH_3} is missing")
@@ -30,11 +35,43 @@ function(rmdx_read_linked_libraries file out_var)
     set(${out_var} "${lines}" PARENT_SCOPE)
 endfunction()
 
-# Field INDEX (0 package, 1 version, 2 copyright file, 3 library) of LINE.
+# Field INDEX (0 package, 1 version, 2 copyright file, 3 library, 4 source
+# package, 5 its version) of LINE.
 function(rmdx_linked_field line index out_var)
     string(REPLACE "\t" ";" fields "${line}")
     list(GET fields ${index} value)
     set(${out_var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# What the packages declare of the code linked into the binary, from the
+# lines of linked-libraries.txt: Debian's Built-Using ("musl (= 1.2.3-1),
+# gcc-12 (= 12.2.0-14)", the source packages at their exact versions) and
+# rpm's Provides ("bundled(musl) = 1.2.3, ...", each library at the
+# upstream version of the package it came from: no epoch, no Debian
+# revision; the source's version would not do, as Debian's cross
+# toolchains number their sources on their own, gcc-12-cross 15 building
+# libgcc 12.2.0). Security teams find the static copies of a library
+# through these.
+function(rmdx_linked_sources libraries built_using_var provides_var)
+    set(built_using "")
+    set(provides "")
+    foreach(line IN LISTS libraries)
+        rmdx_linked_field("${line}" 0 package)
+        rmdx_linked_field("${line}" 1 version)
+        rmdx_linked_field("${line}" 4 source)
+        rmdx_linked_field("${line}" 5 source_version)
+        rmdx_library_licence("${package}" name spdx dep5 holder texts)
+        string(REGEX REPLACE "^[0-9]+:" "" upstream "${version}")
+        string(REGEX REPLACE "-[^-]*$" "" upstream "${upstream}")
+        list(APPEND built_using "${source} (= ${source_version})")
+        list(APPEND provides "bundled(${name}) = ${upstream}")
+    endforeach()
+    list(REMOVE_DUPLICATES built_using)
+    list(REMOVE_DUPLICATES provides)
+    list(JOIN built_using ", " built_using)
+    list(JOIN provides ", " provides)
+    set(${built_using_var} "${built_using}" PARENT_SCOPE)
+    set(${provides_var} "${provides}" PARENT_SCOPE)
 endfunction()
 
 # The licence of a library by its Debian package: the library's name,

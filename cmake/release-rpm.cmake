@@ -1,8 +1,8 @@
 # The release's .rpm of one architecture, from packaging/rpm/rmdx.spec:
-# the binary of dist/<arch>/rmdx as /usr/bin/rmdx, the man page, and the
-# licence texts in /usr/share/licenses/rmdx. Built with Debian's rpmbuild
-# in a top directory of its own; the build time and the files' times are
-# the source date (see the spec file).
+# the binary of dist/rmdx-<version>-<arch> as /usr/bin/rmdx, the man page,
+# and the licence texts in /usr/share/licenses/rmdx. Built with Debian's
+# rpmbuild in a top directory of its own; the build time and the files'
+# times are the source date (see the spec file).
 function(rmdx_release_rpm)
     cmake_parse_arguments(PARSE_ARGV 0 arg ""
         "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;VERSION;RPM_ARCH;EPOCH;OUTPUT" "LIBRARIES")
@@ -14,6 +14,27 @@ function(rmdx_release_rpm)
     file(COPY_FILE "${arg_SOURCE_DIR}/LICENSE" "${stage}/files/licences/LICENSE")
     rmdx_stage_licences("${arg_LIBRARIES}" "${stage}/files/licences")
     rmdx_normalise_tree("${stage}/files" "${arg_EPOCH}")
+
+    # The texts as the .deb has them: the extended description as plain
+    # lines, the synopsis begun with a capital, as rpm's summaries are.
+    rmdx_package_texts("${arg_SOURCE_DIR}" maintainer synopsis description)
+    string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" description "${description}")
+    string(REGEX REPLACE "(^|\n) " "\\1" description "${description}")
+    file(WRITE "${stage}/description" "${description}\n${rmdx_release_note}\n")
+    string(SUBSTRING "${synopsis}" 0 1 first)
+    string(SUBSTRING "${synopsis}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    rmdx_linked_sources("${arg_LIBRARIES}" built_using provides)
+    # The licence of what the binary holds: rmdx's own and each linked
+    # library's.
+    set(licence "MIT")
+    foreach(line IN LISTS arg_LIBRARIES)
+        rmdx_linked_field("${line}" 0 package)
+        rmdx_library_licence("${package}" name spdx dep5 holder texts)
+        if(NOT licence MATCHES "(^| AND )${spdx}($| AND )")
+            string(APPEND licence " AND ${spdx}")
+        endif()
+    endforeach()
 
     set(saved "$ENV{SOURCE_DATE_EPOCH}")
     set(ENV{SOURCE_DATE_EPOCH} "${arg_EPOCH}")
@@ -28,6 +49,11 @@ function(rmdx_release_rpm)
             --define "rmdx_version ${arg_VERSION}"
             --define "rmdx_stage ${stage}/files"
             --define "rmdx_changelog_date ${date}"
+            --define "rmdx_summary ${first}${rest}"
+            --define "rmdx_packager ${maintainer}"
+            --define "rmdx_bundled ${provides}"
+            --define "rmdx_licence ${licence}"
+            --define "rmdx_description ${stage}/description"
             "${arg_SOURCE_DIR}/packaging/rpm/rmdx.spec"
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     set(built "${stage}/top/RPMS/${arg_RPM_ARCH}/rmdx-${arg_VERSION}-1.${arg_RPM_ARCH}.rpm")

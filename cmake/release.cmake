@@ -1,5 +1,6 @@
-# Makes the release from the static builds. For each architecture:
-#   dist/<arch>/rmdx                    the stripped binary
+# Makes the release from the static builds: flat, one directory of files
+# whose names differ, as a release page holds them. For each architecture:
+#   dist/rmdx-<version>-<arch>          the stripped binary
 #   dist/rmdx-<version>-<arch>.tar.gz   under rmdx-<version>-<arch>/ what an
 #       install holds (bin/rmdx, share/man/man1/rmdx.1) and the licences in
 #       share/doc/rmdx/: LICENSE, and in third-party/ for each library linked
@@ -9,9 +10,11 @@
 #   dist/rmdx_<version>_<debian-arch>.deb     (cmake/release-deb.cmake)
 #   dist/rmdx-<version>-1.<rpm-arch>.rpm      (cmake/release-rpm.cmake)
 #   dist/rmdx-<version>-<arch>.spdx.json      (cmake/release-sbom.cmake)
-# the packages holding the very binary of dist/<arch>/rmdx. Then
-# dist/SHA256SUMS over every one of those files. script/sign-release signs
-# it.
+# the packages holding the very binary of dist/rmdx-<version>-<arch>. Then
+# dist/SHA256SUMS over every one of those files, by those names, so that a
+# user who downloaded one of them checks it with --ignore-missing.
+# script/sign-release signs it. dist/<arch>/rmdx is the same binary under
+# its own name, for running from the tree; it is no release file.
 #
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] -P cmake/release.cmake
 #
@@ -80,8 +83,8 @@ rmdx_source_commit("${source_dir}" commit)
 set(stage_root "${build_root}/release")
 file(REMOVE_RECURSE "${stage_root}")
 # What an earlier release left would otherwise be listed with this one.
-file(GLOB stale "${dist}/*/rmdx" "${dist}/rmdx-*.tar.gz" "${dist}/rmdx_*.deb" "${dist}/rmdx-*.rpm"
-    "${dist}/rmdx-*.spdx.json" "${dist}/SHA256SUMS" "${dist}/SHA256SUMS.asc")
+file(GLOB stale "${dist}/*/rmdx" "${dist}/rmdx-*" "${dist}/rmdx_*.deb"
+    "${dist}/SHA256SUMS" "${dist}/SHA256SUMS.asc" "${dist}/rmdx-release.gpg")
 if(stale)
     file(REMOVE ${stale})
 endif()
@@ -106,9 +109,12 @@ foreach(arch IN LISTS arches)
     file(COPY_FILE "${source_dir}/LICENSE" "${doc}/LICENSE")
     rmdx_stage_licences("${libraries}" "${doc}")
 
+    set(binary "${name}")
+    file(COPY_FILE "${stage_root}/${name}/bin/rmdx" "${dist}/${binary}")
     file(MAKE_DIRECTORY "${dist}/${arch}")
-    file(COPY_FILE "${stage_root}/${name}/bin/rmdx" "${dist}/${arch}/rmdx")
-    list(APPEND shipped "${arch}/rmdx")
+    file(COPY_FILE "${dist}/${binary}" "${dist}/${arch}/rmdx")
+    list(APPEND shipped "${binary}")
+    message(STATUS "release: ${dist}/${binary}")
 
     set(tarball "${name}.tar.gz")
     execute_process(
@@ -126,7 +132,7 @@ foreach(arch IN LISTS arches)
 
     set(deb "rmdx_${version}_${deb_arch}.deb")
     rmdx_release_deb(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/deb-${arch}"
-        BINARY "${dist}/${arch}/rmdx" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1"
+        BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1"
         VERSION "${version}" DEB_ARCH "${deb_arch}" EPOCH "${epoch}" COMMIT "${commit}"
         LIBRARIES ${libraries} OUTPUT "${dist}/${deb}")
     list(APPEND shipped "${deb}")
@@ -134,7 +140,7 @@ foreach(arch IN LISTS arches)
 
     set(rpm "rmdx-${version}-1.${rpm_arch}.rpm")
     rmdx_release_rpm(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/rpm-${arch}"
-        BINARY "${dist}/${arch}/rmdx" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1"
+        BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1"
         VERSION "${version}" RPM_ARCH "${rpm_arch}" EPOCH "${epoch}"
         LIBRARIES ${libraries} OUTPUT "${dist}/${rpm}")
     list(APPEND shipped "${rpm}")
@@ -143,7 +149,7 @@ foreach(arch IN LISTS arches)
     set(sbom "${name}.spdx.json")
     rmdx_release_sbom(OUTPUT "${dist}/${sbom}" VERSION "${version}" ARCH "${arch}" EPOCH "${epoch}"
         COMMIT "${commit}" LINKED "${build}/linked-libraries.txt" DIST "${dist}"
-        FILES "${arch}/rmdx" "${tarball}" "${deb}" "${rpm}")
+        FILES "${binary}" "${tarball}" "${deb}" "${rpm}")
     list(APPEND shipped "${sbom}")
     message(STATUS "release: ${dist}/${sbom}")
 endforeach()

@@ -1,9 +1,14 @@
 #!/bin/sh
 # Builds the sample Debian packaging as a distribution would: the sources
 # copied, packaging/debian moved to debian/, dpkg-buildpackage. The package
-# must hold the static binary and the man page, carry Built-Using for
-# musl, split the symbols into -dbgsym, run beside an ormadex, and pass
-# lintian with nothing left but the documented override.
+# must be named by its Debian revision (never the release's
+# rmdx_VERSION_ARCH.deb), hold the static binary and the man page, carry
+# Built-Using for the source packages linked in, split the symbols into
+# -dbgsym, run beside an ormadex, pass lintian with nothing left but the
+# documented override, and pass its autopkgtest: Debian's runner installs
+# it on this machine (the null server: the cases need root, strace and
+# namespaces, which this machine has) and runs the behaviour set against
+# the installed /usr/bin/rmdx. The package is purged again afterwards.
 #
 #   check_debian_package.sh SOURCE_DIR WORK_DIR
 set -eu
@@ -30,16 +35,29 @@ fail() {
 }
 
 arch=$(dpkg --print-architecture)
-deb=$(ls "$work"/rmdx_*_"$arch".deb)
+version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+revision=$(cd "$work/src" && dpkg-parsechangelog -SVersion)
+case "$revision" in
+"$version"-[0-9]*) ;;
+*) fail "debian/changelog's version $revision is not $version with a Debian revision" ;;
+esac
+deb="$work/rmdx_${revision}_$arch.deb"
 dbgsym=$(ls "$work"/rmdx-dbgsym_*_"$arch".deb 2>/dev/null || true)
+if [ ! -f "$deb" ]; then
+    fail "no $(basename "$deb"): $(ls "$work")"
+    exit 1
+fi
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort | tr '\n' ' ')
-expected="./usr/bin/rmdx ./usr/share/doc/rmdx/changelog.gz ./usr/share/doc/rmdx/copyright ./usr/share/lintian/overrides/rmdx ./usr/share/man/man1/rmdx.1.gz ./usr/share/rmdx/cmake/rmdxConfig.cmake ./usr/share/rmdx/cmake/rmdxConfigVersion.cmake "
+expected="./usr/bin/rmdx ./usr/share/doc/rmdx/changelog.Debian.gz ./usr/share/doc/rmdx/changelog.gz ./usr/share/doc/rmdx/copyright ./usr/share/lintian/overrides/rmdx ./usr/share/man/man1/rmdx.1.gz ./usr/share/rmdx/cmake/rmdxConfig.cmake ./usr/share/rmdx/cmake/rmdxConfigVersion.cmake "
 [ "$contents" = "$expected" ] || fail "the package holds $contents"
 
+# Built-Using: the installed musl-dev's source first, then each further
+# library the link list names (libgcc's gcc, where it is linked).
 musl=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "musl-dev:$arch")
+others=$(awk -F '\t' '$1 != "musl-dev" { printf ", %s (= %s)", $5, $6 }' "$work"/src/obj-*/linked-libraries.txt)
 built_using=$(dpkg-deb -f "$deb" Built-Using)
-[ "$built_using" = "$musl" ] || fail "Built-Using is '$built_using', not '$musl'"
+[ "$built_using" = "$musl$others" ] || fail "Built-Using is '$built_using', not '$musl$others'"
 
 if [ -z "$dbgsym" ] || ! dpkg-deb -c "$dbgsym" | grep -q '/usr/lib/debug/.build-id/.*\.debug$'; then
     fail "no -dbgsym package with the binary's symbols"
@@ -49,7 +67,6 @@ fi
 # runs the ormadex beside it.
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-version=$(dpkg-deb -f "$deb" Version)
 if readelf -SW "$root/usr/bin/rmdx" | grep -q ' \.symtab ' || readelf -lW "$root/usr/bin/rmdx" | grep -q INTERP; then
     fail "usr/bin/rmdx is not a stripped static binary"
 fi
@@ -60,8 +77,10 @@ output=$("$root/usr/bin/rmdx" one two) || fail "the packaged rmdx failed"
 [ "$output" = "ormadex got 2: one two" ] || fail "the packaged rmdx gave: $output"
 
 # lintian on both packages, info tags included. Overridden tags show as O:
-# lines, the override's comment as N: lines.
-lintian --display-info --show-overrides "$work"/*.changes >"$work/lintian.out" 2>"$work/lintian.err" || true
+# lines, the override's comment as N: lines. initial-upload-closes-no-bugs
+# asks a first upload to Debian's archive to close its ITP bug; a sample
+# for packagers has no such bug to close.
+lintian --display-info --show-overrides --suppress-tags initial-upload-closes-no-bugs "$work"/*.changes >"$work/lintian.out" 2>"$work/lintian.err" || true
 override="O: rmdx: statically-linked-binary [usr/bin/rmdx]"
 others=$(grep -v '^N:' "$work/lintian.out" | grep -v -x -F "$override" || true)
 if [ -n "$others" ]; then
@@ -72,4 +91,39 @@ elif ! grep -q -x -F "$override" "$work/lintian.out"; then
     fail "lintian did not run, or no longer tags the static binary (is the override stale?)"
 fi
 
-[ "$failures" -eq 0 ] && echo "ok: the Debian package builds, installs rmdx and its man page, and passes lintian"
+# The texts written once: the changelog's maintainer is the control file's.
+maintainer=$(sed -n 's/^Maintainer: //p' "$work/src/debian/control")
+[ "$(cd "$work/src" && dpkg-parsechangelog -SMaintainer)" = "$maintainer" ] ||
+    fail "debian/changelog's maintainer is not debian/control's '$maintainer'"
+
+# The autopkgtest, as Debian's CI runs it: the package built above
+# installed, the tests of debian/tests run from the source tree. One run
+# at a time on a machine, as each installs the package system-wide.
+was=$(dpkg-query -W -f='${db:Status-Status}' rmdx 2>/dev/null || true)
+if [ "$was" = installed ]; then
+    fail "a package rmdx is installed on this machine already; the autopkgtest would replace it"
+else
+    # The machine's test cache holds the lock, as it does for the other
+    # tests that share the machine.
+    cache=${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}
+    mkdir -p "$cache"
+    lock="$cache/autopkgtest.lock"
+    status=0
+    (
+        flock 9
+        trap 'dpkg --purge rmdx autopkgtest-satdep >/dev/null 2>&1 || true' EXIT
+        autopkgtest --output-dir "$work/autopkgtest" "$deb" "$work/src" -- null
+    ) 9>"$lock" >"$work/autopkgtest.log" 2>&1 || status=$?
+    summary=$(cat "$work/autopkgtest/summary" 2>/dev/null || true)
+    if [ "$status" -ne 0 ] || ! echo "$summary" | grep -q '^behaviour *PASS'; then
+        tail -n 60 "$work/autopkgtest.log"
+        grep -v '^ok ' "$work/autopkgtest/behaviour-stdout" 2>/dev/null || true
+        fail "the autopkgtest did not pass (status $status): $summary"
+    else
+        echo "ok: autopkgtest: $summary; the driver said: $(grep -E '^[0-9]+ passed, [0-9]+ failed' "$work/autopkgtest/behaviour-stdout" | tail -n 1)"
+    fi
+    [ "$(dpkg-query -W -f='${db:Status-Status}' rmdx 2>/dev/null || true)" != installed ] ||
+        fail "the autopkgtest's package is still installed"
+fi
+
+[ "$failures" -eq 0 ] && echo "ok: the Debian package builds, installs rmdx and its man page, and passes lintian and its autopkgtest"

@@ -1,7 +1,11 @@
-# The presets and toolchain files against cmake/architectures.txt: each
-# architecture of the table has its toolchain file (naming that row), its
-# configure, build and test presets and its build- and test- workflows, and
-# no toolchain file or architecture preset names one the table lacks.
+# What names the architectures elsewhere, against cmake/architectures.txt:
+# each architecture of the table has its toolchain file (naming that row),
+# its configure, build and test presets and its build- and test-
+# workflows, and no toolchain file or architecture preset names one the
+# table lacks; the sample Debian package's Architecture is the table's
+# Debian names, in its order; and every qemu program the table names is
+# installed from a package of script/packages.sh's test list (or one such
+# a package depends on), as dpkg knows it.
 #
 #   cmake -DSOURCE_DIR=... -P check_architectures.cmake
 
@@ -70,8 +74,51 @@ foreach(workflow IN LISTS workflow_names)
     endif()
 endforeach()
 
+set(debian_names "")
+foreach(arch IN LISTS arches)
+    rmdx_architecture("${arch}" row)
+    list(APPEND debian_names "${row_debian}")
+endforeach()
+list(JOIN debian_names " " debian_names)
+file(STRINGS "${SOURCE_DIR}/packaging/debian/control" control_arches REGEX "^Architecture: ")
+if(NOT control_arches STREQUAL "Architecture: ${debian_names}")
+    string(APPEND faults "packaging/debian/control says '${control_arches}', not 'Architecture: ${debian_names}'\n")
+endif()
+
+execute_process(COMMAND sh -c ". script/packages.sh && echo \"\$test_packages\""
+    WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE test_packages OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR test_packages STREQUAL "")
+    string(APPEND faults "script/packages.sh gives no test list\n")
+endif()
+separate_arguments(test_packages UNIX_COMMAND "${test_packages}")
+execute_process(COMMAND dpkg-query -W "-f=\${Depends}, \${Pre-Depends}, " ${test_packages}
+    OUTPUT_VARIABLE depended ERROR_QUIET)
+set(programs "")
+foreach(arch IN LISTS arches)
+    rmdx_architecture("${arch}" row)
+    list(APPEND programs "${row_system}" "${row_user}")
+endforeach()
+list(REMOVE_ITEM programs "-")
+list(REMOVE_DUPLICATES programs)
+foreach(program IN LISTS programs)
+    find_program(path_${program} "${program}" NO_CACHE)
+    if(NOT path_${program})
+        string(APPEND faults "${program} (cmake/architectures.txt) is not installed: script/packages.sh's test list lacks its package\n")
+        continue()
+    endif()
+    execute_process(COMMAND dpkg-query -S "${path_${program}}" OUTPUT_VARIABLE owner ERROR_QUIET)
+    string(REGEX REPLACE "^([^:, ]+).*" "\\1" owner "${owner}")
+    if(NOT owner IN_LIST test_packages AND NOT depended MATCHES "(^|[ ,|])${owner}([ ,:(]|$)")
+        string(APPEND faults "${program} (cmake/architectures.txt) comes from the package '${owner}', "
+            "which script/packages.sh's test list does not name\n")
+    endif()
+endforeach()
+
 if(faults)
-    message(FATAL_ERROR "the presets and toolchain files differ from cmake/architectures.txt:\n${faults}")
+    message(FATAL_ERROR "what names the architectures differs from cmake/architectures.txt:\n${faults}")
 endif()
 list(LENGTH arches count)
-message(STATUS "${count} architectures, each with its toolchain file and presets")
+list(LENGTH programs program_count)
+message(STATUS "${count} architectures, each with its toolchain file and presets, the sample package's "
+    "Architecture, and ${program_count} qemu programs from the packages of the test list")

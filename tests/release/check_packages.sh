@@ -1,11 +1,17 @@
 #!/bin/sh
-# The release's .deb and .rpm of every architecture, from outside:
-#   - each installs into a scratch root (dpkg --root, rpm --root --nodeps),
+# The release's files and its .deb and .rpm of every architecture, from
+# outside:
+#   - SHA256SUMS lists, by flat names, exactly the five files of each
+#     architecture in cmake/architectures.txt;
+#   - each package installs into a scratch root (dpkg --root, rpm --root --nodeps),
 #     and the installed /usr/bin/rmdx is the file SHA256SUMS lists for the
 #     architecture, byte for byte, and runs the ormadex put beside it
 #     (natively where this kernel can, else under qemu-user);
 #   - each holds exactly the binary, the man page and the licence texts,
-#     and its fields name the version, the architecture and the licences;
+#     and its fields name the version, the architecture, the licences, the
+#     maintainer and description of packaging/debian/control, and the
+#     linked libraries (the .deb's Built-Using: their source packages;
+#     the .rpm's Provides: bundled(NAME) = UPSTREAM-VERSION);
 #   - lintian finds nothing on the .deb but the documented override, and
 #     rpmlint nothing on the .rpm that the spec file does not explain.
 #
@@ -31,8 +37,37 @@ fail() {
 }
 
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-arches=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | sort)
-[ -n "$arches" ] || fail "no architecture in $dist"
+arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
+[ -n "$arches" ] || fail "no architecture in cmake/architectures.txt"
+
+# The release page: flat names, each once, five for each architecture.
+expected=$(for name in $arches; do
+    names=$(cmake -DARCH="$name" -P "$source_dir/cmake/release-arch-names.cmake")
+    printf '%s\n' "rmdx-$version-$name" "rmdx-$version-$name.tar.gz" "rmdx_${version}_${names% *}.deb" \
+        "rmdx-$version-1.${names#* }.rpm" "rmdx-$version-$name.spdx.json"
+done | sort)
+listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)
+[ "$listed" = "$expected" ] || fail "SHA256SUMS lists: $(echo "$listed" | tr '\n' ' ')"
+
+# The package texts, written once in packaging/debian/control.
+control="$source_dir/packaging/debian/control"
+maintainer=$(sed -n 's/^Maintainer: //p' "$control")
+synopsis=$(sed -n 's/^Description: //p' "$control")
+description=$(sed -n '/^Description: /,/^[^ ]/{/^Description: /d;/^[^ ]/d;p}' "$control")
+lines=$(echo "$description" | wc -l)
+# rpm's description holds the same lines as text: no space in, " ." blank.
+plain=$(echo "$description" | sed 's/^ //; s/^\.$//')
+
+# What the packages must declare of the libraries linked into the
+# binary, from the build tree's list (its fifth and sixth columns: the
+# source package and its version).
+declared() { # arch deb|rpm
+    awk -F '\t' -v kind="$2" '
+        { name = $1 ~ /^musl/ ? "musl" : "libgcc"
+          upstream = $2; sub(/^[0-9]+:/, "", upstream); sub(/-[^-]*$/, "", upstream)
+          if (kind == "deb") printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $5, $6
+          else print "bundled(" name ") = " upstream }' "$build_root/$1/linked-libraries.txt"
+}
 
 # The installed binary runs the ormadex beside it with the arguments.
 run_installed() { # arch root
@@ -46,30 +81,49 @@ run_installed() { # arch root
 
 check_installed() { # what arch root
     sum=$(sha256sum "$3/usr/bin/rmdx" | cut -d ' ' -f 1)
-    listed=$(awk -v file="$2/rmdx" '$2 == file { print $1 }' "$dist/SHA256SUMS")
+    listed=$(awk -v file="rmdx-$version-$2" '$2 == file { print $1 }' "$dist/SHA256SUMS")
     if [ -z "$listed" ] || [ "$sum" != "$listed" ]; then
-        fail "$1: the installed /usr/bin/rmdx ($sum) is not $2/rmdx of SHA256SUMS ('$listed')"
+        fail "$1: the installed /usr/bin/rmdx ($sum) is not rmdx-$version-$2 of SHA256SUMS ('$listed')"
     fi
     output=$(run_installed "$2" "$3" 2>&1) || fail "$1: the installed rmdx failed: $output"
     [ "$output" = "ormadex got 2: one two words" ] || fail "$1: the installed rmdx gave: $output"
 }
 
 # The licence texts a package must carry in DIR (for the architecture in
-# $arch): rmdx's, the linked musl's copyright file and libgcc's with the GCC Runtime Library Exception, and (except in
-# a .deb, whose systems all have /usr/share/common-licenses) the GPL-3.
+# $arch): rmdx's, the linked musl's copyright file, and where the link
+# took any of libgcc ($libgcc, its package) libgcc's with the GCC Runtime
+# Library Exception and (except in a .deb, whose systems all have
+# /usr/share/common-licenses) the GPL-3; where it took none, none of those.
 check_licences() { # what dir with-gpl
     musl_copyright=$(awk -F '\t' '$1 == "musl-dev" { print $3 }' "$build_root/$arch/linked-libraries.txt")
     cmp -s "$2/third-party/musl-dev.copyright" "$musl_copyright" ||
         fail "$1: musl-dev's copyright file is missing or not the linked one ($musl_copyright)"
-    grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2"/third-party/libgcc-*.copyright ||
-        fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
+    if [ -n "$libgcc" ]; then
+        grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2/third-party/$libgcc.copyright" ||
+            fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
+        if [ "$3" = yes ]; then
+            cmp -s "$2/third-party/GPL-3" /usr/share/common-licenses/GPL-3 || fail "$1: no third-party/GPL-3"
+        fi
+    elif ls "$2"/third-party/libgcc-* "$2/third-party/GPL-3" >/dev/null 2>&1; then
+        fail "$1: libgcc's licence texts, for a binary that holds no libgcc code"
+    fi
     if [ "$3" = yes ]; then
-        cmp -s "$2/third-party/GPL-3" /usr/share/common-licenses/GPL-3 || fail "$1: no third-party/GPL-3"
         cmp -s "$2/LICENSE" "$source_dir/LICENSE" || fail "$1: no LICENSE"
     fi
 }
 
 for arch in $arches; do
+    libgcc=$(awk -F '\t' '$1 ~ /^libgcc-/ { print $1 }' "$build_root/$arch/linked-libraries.txt")
+    if [ -n "$libgcc" ]; then
+        licence="MIT AND GPL-3.0-or-later WITH GCC-exception-3.1"
+        deb_libgcc="root/root ./usr/share/doc/rmdx/third-party/$libgcc.copyright "
+        rpm_libgcc="-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/GPL-3;\
+-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/$libgcc.copyright;"
+    else
+        licence=MIT
+        deb_libgcc=
+        rpm_libgcc=
+    fi
     names=$(cmake -DARCH="$arch" -P "$source_dir/cmake/release-arch-names.cmake")
     deb_arch=${names% *}
     rpm_arch=${names#* }
@@ -85,9 +139,16 @@ for arch in $arches; do
         fields=$(dpkg-deb -f "$deb" Package Version Architecture)
         [ "$fields" = "$(printf 'Package: rmdx\nVersion: %s\nArchitecture: %s' "$version" "$deb_arch")" ] ||
             fail "$name has the fields: $fields"
+        [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "$name: Maintainer is not '$maintainer'"
+        [ "$(dpkg-deb -f "$deb" Description | head -n $((lines + 1)))" = "$(printf '%s\n%s' "$synopsis" "$description")" ] ||
+            fail "$name: the description is not packaging/debian/control's"
+        built_using=$(dpkg-deb -f "$deb" Built-Using)
+        if [ -z "$built_using" ] || [ "$built_using" != "$(declared "$arch" deb)" ]; then
+            fail "$name: Built-Using is '$built_using', not '$(declared "$arch" deb)'"
+        fi
         files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ' ')
         expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.gz root/root ./usr/share/doc/rmdx/copyright \
-root/root ./usr/share/doc/rmdx/third-party/$(dpkg-deb -c "$deb" | sed -n 's|.*/third-party/\(libgcc-.*\.copyright\)$|\1|p') \
+${deb_libgcc}\
 root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/share/lintian/overrides/rmdx root/root ./usr/share/man/man1/rmdx.1.gz "
         [ "$files" = "$expected" ] || fail "$name holds: $files"
         root="$work/deb-$arch"
@@ -96,7 +157,10 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
         if dpkg --root="$root" --force-architecture --force-script-chrootless -i "$deb" >"$work/deb-$arch.log" 2>&1; then
             check_installed "$name" "$arch" "$root"
             check_licences "$name" "$root/usr/share/doc/rmdx" no
-            if ! grep -q '^License: GPL-3+ with GCC-exception-3.1 exception$' "$root/usr/share/doc/rmdx/copyright" ||
+            if [ -z "$libgcc" ]; then
+                ! grep -q 'GPL' "$root/usr/share/doc/rmdx/copyright" ||
+                    fail "$name: the copyright file names a GPL, for a binary that holds no libgcc code"
+            elif ! grep -q '^License: GPL-3+ with GCC-exception-3.1 exception$' "$root/usr/share/doc/rmdx/copyright" ||
                 ! grep -q '/usr/share/common-licenses/GPL-3' "$root/usr/share/doc/rmdx/copyright"; then
                 fail "$name: the copyright file has no GPL-3+ with GCC-exception-3.1 licence"
             fi
@@ -123,13 +187,22 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
     else
         name=$(basename "$rpm")
         info=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}' "$rpm" 2>/dev/null)
-        [ "$info" = "rmdx $version 1 $rpm_arch MIT AND GPL-3.0-or-later WITH GCC-exception-3.1" ] ||
+        [ "$info" = "rmdx $version 1 $rpm_arch $licence" ] ||
             fail "$name has the header: $info"
+        info=$(rpm -qp --qf '%{PACKAGER}\n%{SUMMARY}\n%{DESCRIPTION}' "$rpm" 2>/dev/null)
+        [ "$(echo "$info" | sed -n 1p)" = "$maintainer" ] || fail "$name: the packager is not '$maintainer'"
+        [ "$(echo "$info" | sed -n 2p | tr '[:upper:]' '[:lower:]')" = "$(echo "$synopsis" | tr '[:upper:]' '[:lower:]')" ] ||
+            fail "$name: the summary is not '$synopsis'"
+        [ "$(echo "$info" | sed -n "3,$((lines + 2))p")" = "$plain" ] ||
+            fail "$name: the description is not packaging/debian/control's"
+        bundled=$(rpm -qp --provides "$rpm" 2>/dev/null | grep '^bundled(' | sort)
+        if [ -z "$bundled" ] || [ "$bundled" != "$(declared "$arch" rpm | sort)" ]; then
+            fail "$name: it provides '$bundled', not '$(declared "$arch" rpm | sort | tr '\n' ' ')'"
+        fi
         files=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
-            grep -v '^d' | sed 's|/libgcc-[^/]*\.copyright$|/LIBGCC.copyright|' | tr '\n' ';')
+            grep -v '^d' | tr '\n' ';')
         expected="-rwxr-xr-x root:root /usr/bin/rmdx;-rw-r--r-- root:root /usr/share/licenses/rmdx/LICENSE;\
--rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/GPL-3;-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/LIBGCC.copyright;\
--rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.copyright;-rw-r--r-- root:root /usr/share/man/man1/rmdx.1.gz;"
+${rpm_libgcc}-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.copyright;-rw-r--r-- root:root /usr/share/man/man1/rmdx.1.gz;"
         [ "$files" = "$expected" ] || fail "$name holds: $files"
         root="$work/rpm-$arch"
         mkdir -p "$root"

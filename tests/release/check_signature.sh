@@ -1,9 +1,11 @@
 #!/bin/sh
 # The signed checksums, as a maintainer makes them and a user checks them:
 # a throwaway key in a temporary GNUPGHOME signs the release's SHA256SUMS
-# with script/sign-release; a second GNUPGHOME that holds only the public
-# key verifies the signature and the files; and a single changed byte in
-# any file SHA256SUMS lists (or in SHA256SUMS itself) fails the check.
+# with script/sign-release, which writes the public key beside it; a user
+# who downloaded one file checks it with sha256sum --ignore-missing and
+# gpgv with that keyring alone, without a warning; and a single changed
+# byte in any file SHA256SUMS lists (or in SHA256SUMS itself), a missing
+# file or another key fails the check.
 #
 #   check_signature.sh SOURCE_DIR DIST WORK_DIR
 set -eu
@@ -13,11 +15,11 @@ source_dir=$(cd "${1:?$usage}" && pwd)
 dist=$(cd "${2:?$usage}" && pwd)
 work=${3:?$usage}
 rm -rf "$work"
-mkdir -p "$work/maintainer" "$work/user"
+mkdir -p "$work/maintainer"
 work=$(cd "$work" && pwd)
-chmod 700 "$work/maintainer" "$work/user"
-# gpg starts an agent for each GNUPGHOME; it ends with the test.
-trap 'GNUPGHOME="$work/maintainer" gpgconf --kill gpg-agent; GNUPGHOME="$work/user" gpgconf --kill gpg-agent' EXIT
+chmod 700 "$work/maintainer"
+# gpg starts an agent for the maintainer's GNUPGHOME; it ends with the test.
+trap 'GNUPGHOME="$work/maintainer" gpgconf --kill gpg-agent' EXIT
 
 failures=0
 fail() {
@@ -36,40 +38,90 @@ if [ "$status" -eq 0 ] || [ -e "$work/dist/SHA256SUMS.asc" ] || ! grep -q RMDX_S
 fi
 
 export GNUPGHOME="$work/maintainer"
-gpg --batch --passphrase '' --quick-generate-key 'rmdx test signer <signer@rmdx.invalid>' ed25519 sign never \
-    >"$work/keygen.out" 2>&1 || { cat "$work/keygen.out"; fail "gpg could not make a key"; exit 1; }
-fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
-gpg --batch --armor --export "$fingerprint" >"$work/signer.asc"
-if ! RMDX_SIGNING_KEY=$fingerprint "$source_dir/script/sign-release" "$work/dist" >"$work/sign.out" 2>&1; then
+for who in 'rmdx test signer <signer@rmdx.invalid>' 'someone else <other@rmdx.invalid>'; do
+    gpg --batch --passphrase '' --quick-generate-key "$who" ed25519 sign never \
+        >"$work/keygen.out" 2>&1 || { cat "$work/keygen.out"; fail "gpg could not make a key"; exit 1; }
+done
+fingerprints=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10 }')
+fingerprint=$(echo "$fingerprints" | sed -n 1p)
+other=$(echo "$fingerprints" | sed -n 2p)
+gpg --batch --export "$other" >"$work/other.gpg"
+# DIST as the maintainer names it: relative to where sign-release runs.
+if ! (cd "$work" && RMDX_SIGNING_KEY=$fingerprint "$source_dir/script/sign-release" dist) >"$work/sign.out" 2>&1; then
     cat "$work/sign.out"
-    fail "sign-release with the key failed"
+    fail "sign-release with the key and a relative DIST failed"
 fi
 grep -q -- '-----BEGIN PGP SIGNATURE-----' "$work/dist/SHA256SUMS.asc" 2>/dev/null ||
     fail "SHA256SUMS.asc is not an ASCII-armoured signature"
-
-# The user's side: only the public key, then the two commands the README
-# gives.
-export GNUPGHOME="$work/user"
-gpg --batch --import "$work/signer.asc" 2>"$work/import.out" || { cat "$work/import.out"; fail "gpg could not import the public key"; }
-if gpg --batch --list-secret-keys 2>/dev/null | grep -q .; then
-    fail "the user's keyring holds a secret key"
+keys=$(gpg --batch --with-colons --show-keys "$work/dist/rmdx-release.gpg" 2>/dev/null | awk -F: '$1 == "fpr" { print $10 }')
+[ "$keys" = "$fingerprint" ] || fail "rmdx-release.gpg holds the keys '$keys', not the signer's $fingerprint alone"
+if gpg --batch --list-packets "$work/dist/rmdx-release.gpg" 2>/dev/null | grep -q 'secret key packet'; then
+    fail "rmdx-release.gpg holds a secret key"
 fi
+if grep -q 'rmdx-release.gpg\|SHA256SUMS' "$work/dist/SHA256SUMS"; then
+    fail "SHA256SUMS lists the keyring or itself"
+fi
+
+# The user's side, on a flat release page: one file downloaded with
+# SHA256SUMS, its signature and the keyring, then the two commands the
+# README gives, in a directory of their own and with no keyring of gpg's.
+unset GNUPGHOME
+one=$(awk '$2 ~ /^rmdx_.*_amd64[.]deb$/ { print $2 }' "$work/dist/SHA256SUMS")
+[ -n "$one" ] || fail "SHA256SUMS lists no amd64 .deb"
+download="$work/download"
+mkdir -p "$download/home"
+chmod 700 "$download/home"
+cp "$work/dist/$one" "$work/dist/SHA256SUMS" "$work/dist/SHA256SUMS.asc" "$work/dist/rmdx-release.gpg" "$download/"
+check_one() { # sums and signature of the download; prints what the two commands say
+    (cd "$download" && sha256sum -c --ignore-missing SHA256SUMS &&
+        GNUPGHOME="$download/home" gpgv --keyring ./rmdx-release.gpg SHA256SUMS.asc SHA256SUMS) 2>&1
+}
+if output=$(check_one); then
+    if ! printf '%s\n' "$output" | grep -q -x -F "$one: OK" ||
+        ! printf '%s\n' "$output" | grep -q "Good signature from \"rmdx test signer" ||
+        printf '%s\n' "$output" | grep -q -i 'not certified\|WARNING'; then
+        fail "the one-file check says: $output"
+    else
+        echo "ok: one downloaded file checks, the commands say: $(printf '%s\n' "$output" | grep -e ': OK$' -e 'Good signature' | tr '\n' ' ')"
+    fi
+else
+    fail "the one-file check fails: $output"
+fi
+
+# The whole release, by the signer's fingerprint (gpgv's status lines).
 verify() { # dist
-    gpg --batch --status-fd 1 --verify "$1/SHA256SUMS.asc" "$1/SHA256SUMS" 2>/dev/null | grep -q "^\[GNUPG:\] VALIDSIG $fingerprint "
+    gpgv --status-fd 1 --keyring "$1/rmdx-release.gpg" "$1/SHA256SUMS.asc" "$1/SHA256SUMS" 2>/dev/null |
+        grep -q "^\[GNUPG:\] VALIDSIG $fingerprint "
 }
 if verify "$work/dist" && (cd "$work/dist" && sha256sum --quiet -c SHA256SUMS); then
-    echo "ok: with the public key alone, gpg says '$(gpg --batch --verify "$work/dist/SHA256SUMS.asc" "$work/dist/SHA256SUMS" 2>&1 | grep -o 'Good signature.*')', and every listed file matches"
+    echo "ok: the signature is the signer's, and every listed file matches"
 else
     fail "the signed release does not verify"
 fi
 
-# One byte changed in each listed file in turn: sha256sum -c names it.
+cp "$download/$one" "$work/saved"
 flip_byte() { # file: the middle byte, xor 1
     size=$(stat -c %s "$1")
     offset=$((size / 2))
     byte=$(od -An -tu1 -j "$offset" -N 1 "$1" | tr -d ' ')
     printf '%b' "\\0$(printf '%o' $((byte ^ 1)))" | dd of="$1" bs=1 seek="$offset" conv=notrunc status=none
 }
+flip_byte "$download/$one"
+if output=$(check_one); then
+    fail "the one-file check passes with a changed byte in $one"
+else
+    echo "ok: one byte changed in the downloaded $one: '$(printf '%s\n' "$output" | grep FAILED | head -n 1)'"
+fi
+rm "$download/$one"
+if output=$(check_one); then
+    fail "sha256sum --ignore-missing passes with no listed file downloaded: $output"
+fi
+cp "$work/saved" "$download/$one"
+if output=$(cd "$download" && gpgv --keyring "$work/other.gpg" SHA256SUMS.asc SHA256SUMS 2>&1); then
+    fail "gpgv passes with a keyring that lacks the signer's key: $output"
+fi
+
+# One byte changed in each listed file in turn: sha256sum -c names it.
 files=$(cut -d ' ' -f 3 "$work/dist/SHA256SUMS")
 for file in $files; do
     cp "$work/dist/$file" "$work/saved"
@@ -93,9 +145,9 @@ done
 cp "$work/dist/SHA256SUMS" "$work/saved"
 flip_byte "$work/dist/SHA256SUMS"
 if verify "$work/dist"; then
-    fail "gpg --verify passes with a changed SHA256SUMS"
+    fail "gpgv passes with a changed SHA256SUMS"
 else
-    echo "ok: one byte changed in SHA256SUMS: gpg says '$(gpg --batch --verify "$work/dist/SHA256SUMS.asc" "$work/dist/SHA256SUMS" 2>&1 | grep -o 'BAD signature.*' || true)'"
+    echo "ok: one byte changed in SHA256SUMS: gpgv says '$(gpgv --keyring "$work/dist/rmdx-release.gpg" "$work/dist/SHA256SUMS.asc" "$work/dist/SHA256SUMS" 2>&1 | grep -o 'BAD signature.*' || true)'"
 fi
 cp "$work/saved" "$work/dist/SHA256SUMS"
 
