@@ -26,6 +26,10 @@ record=${3:-}
 [ -n "$suite" ] || { echo "vm lane: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
 # shellcheck source=script/apt_suite.sh
 . "$(dirname "$0")/../../script/apt_suite.sh"
+# shellcheck disable=SC2034 # read by limits.sh
+limits_table="$(dirname "$0")/../../cmake/limits.txt"
+# shellcheck source=script/limits.sh
+. "$(dirname "$0")/../../script/limits.sh"
 
 base="$cache/strace/$suite-$arch"
 tree="$base/tree"
@@ -49,13 +53,19 @@ mkdir "$work/debs" "$work/root" "$work/tree" "$work/tree/bin"
 packages=$(apt-cache $apt_options depends --recurse --no-recommends --no-suggests --no-conflicts \
     --no-breaks --no-replaces --no-enhances strace 2>/dev/null | grep '^[a-z0-9]' | sort -u)
 [ -n "$packages" ] || lane_fail "strace is unknown to the $suite $arch package lists"
+real=
 for package in $packages; do
     # A virtual name (one that no package is called) has nothing to fetch.
     # shellcheck disable=SC2086
     apt-cache $apt_options show "$package" >/dev/null 2>&1 || continue
-    (cd "$work/debs" && download "$package") ||
-        lane_fail "cannot download $package ($suite $arch, for strace) with 'apt-get download'"
+    real="$real $package"
 done
+# One download for them all: the fetch then has one bound, whatever strace
+# comes to depend on.
+seconds=$(limit apt_download_seconds) || exit 1
+# shellcheck disable=SC2086 # the options and the names are words on purpose
+(cd "$work/debs" && timeout -k 5 "$seconds" apt-get $apt_options -q download $real >&2) ||
+    lane_fail "cannot download strace's packages ($suite $arch:$real) with 'apt-get download' within $seconds s"
 for deb in "$work"/debs/*.deb; do
     dpkg-deb -x "$deb" "$work/root" || lane_fail "cannot unpack $(basename "$deb")"
 done
