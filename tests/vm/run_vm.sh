@@ -49,6 +49,10 @@ here=$(dirname "$0")
 architecture_table="$here/../../cmake/architectures.txt"
 # shellcheck source=script/architectures.sh
 . "$here/../../script/architectures.sh"
+# shellcheck disable=SC2034 # read by limits.sh
+limits_table="$here/../../cmake/limits.txt"
+# shellcheck source=script/limits.sh
+. "$here/../../script/limits.sh"
 qemu=$(architecture "$arch" system) || exit 2
 machine=$(architecture "$arch" machine) || exit 2
 console=$(architecture "$arch" console) || exit 2
@@ -86,9 +90,18 @@ command -v cpio >/dev/null ||
 mkdir -p "$work"
 initramfs="$work/initramfs.cpio"
 log="$work/console.log"
-# The tree is read under its lock, shared, so that a refresh of it waits.
+# The tree is read under its lock, shared, so that a refresh of it waits;
+# the refresh (fetch_strace.sh) holds it for one update and one download
+# at most.
+update_seconds=$(limit apt_update_seconds) && download_seconds=$(limit apt_download_seconds) &&
+    margin_seconds=$(limit vm_margin_seconds) || exit 2
+wait_seconds=$((update_seconds + download_seconds + margin_seconds))
 # shellcheck disable=SC2086 # the file list is split on purpose
-(flock -s 9 && sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files) 9<"$(dirname "$tree")/.lock" || exit 1
+(
+    flock -w "$wait_seconds" -s 9 ||
+        { echo "vm lane: FAILED, the strace tree $tree stayed locked by its refresh for over $wait_seconds s" >&2; exit 1; }
+    sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files
+) 9<"$(dirname "$tree")/.lock" || exit 1
 
 case "$machine" in
 pseries)
