@@ -134,7 +134,7 @@ first_dependency() { # PACKAGE[/RELEASE]
 }
 
 # Downloads PACKAGE[/RELEASE] into the current directory, bounded in time.
-download() {
+download() { # PACKAGE...
     # shellcheck disable=SC2086
-    timeout -k "$grace_seconds" "$download_seconds" apt-get $apt_options -q download "$1" >&2
+    timeout -k "$grace_seconds" "$download_seconds" apt-get $apt_options -q download "$@" >&2
 }

@@ -42,10 +42,9 @@ else
     apt_suite "$suite" "$arch"
     work=$(mktemp -d "$base/download.XXXXXX")
     trap 'rm -rf "$work"' EXIT
-    for package in "$@"; do
-        (cd "$work" && download "$package") ||
-            lane_fail "cannot download $package ($suite $arch) with 'apt-get download'"
-    done
+    # One download for them all, so that its bound does not grow with them.
+    (cd "$work" && download "$@") ||
+        lane_fail "cannot download $* ($suite $arch) with 'apt-get download'"
     for deb in "$work"/*.deb; do
         dpkg-deb -x "$deb" "$work/root" || lane_fail "cannot unpack $(basename "$deb")"
     done

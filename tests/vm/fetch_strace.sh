@@ -49,13 +49,18 @@ mkdir "$work/debs" "$work/root" "$work/tree" "$work/tree/bin"
 packages=$(apt-cache $apt_options depends --recurse --no-recommends --no-suggests --no-conflicts \
     --no-breaks --no-replaces --no-enhances strace 2>/dev/null | grep '^[a-z0-9]' | sort -u)
 [ -n "$packages" ] || lane_fail "strace is unknown to the $suite $arch package lists"
+real=
 for package in $packages; do
     # A virtual name (one that no package is called) has nothing to fetch.
     # shellcheck disable=SC2086
     apt-cache $apt_options show "$package" >/dev/null 2>&1 || continue
-    (cd "$work/debs" && download "$package") ||
-        lane_fail "cannot download $package ($suite $arch, for strace) with 'apt-get download'"
+    real="$real $package"
 done
+# One download for them all: the fetch then has one bound, whatever strace
+# comes to depend on.
+# shellcheck disable=SC2086 # the names are words on purpose
+(cd "$work/debs" && download $real) ||
+    lane_fail "cannot download strace's packages ($suite $arch:$real) with 'apt-get download' within $download_seconds s"
 for deb in "$work"/debs/*.deb; do
     dpkg-deb -x "$deb" "$work/root" || lane_fail "cannot unpack $(basename "$deb")"
 done

@@ -20,8 +20,9 @@
 # semihosting (Arm, RISC-V, MIPS), the isa-debug-exit port (x86), or, where
 # the guest has no way to the emulator (POWER, IBM Z), a power-off for 0
 # and the kernel's panic (qemu status 1) for a failure. A kernel panic or a
-# guest that stops talking leaves the report missing. The whole boot is
-# bounded by SECONDS.
+# guest that stops talking leaves the report missing. Any FAIL line of the
+# driver on the console fails the run too, whatever follows it. The one
+# boot is bounded by SECONDS; nothing boots it again.
 set -u
 
 usage="usage: run_vm.sh ARCH CPU KERNEL_RECORD STRACE_RECORD QEMU_RECORD WORK_DIR SECONDS INIT FILE... -- COMMAND..."
@@ -48,6 +49,10 @@ here=$(dirname "$0")
 architecture_table="$here/../../cmake/architectures.txt"
 # shellcheck source=script/architectures.sh
 . "$here/../../script/architectures.sh"
+# shellcheck disable=SC2034 # read by limits.sh
+limits_table="$here/../../cmake/limits.txt"
+# shellcheck source=script/limits.sh
+. "$here/../../script/limits.sh"
 qemu=$(architecture "$arch" system) || exit 2
 machine=$(architecture "$arch" machine) || exit 2
 console=$(architecture "$arch" console) || exit 2
@@ -85,15 +90,30 @@ command -v cpio >/dev/null ||
 mkdir -p "$work"
 initramfs="$work/initramfs.cpio"
 log="$work/console.log"
-# The tree is read under its lock, shared, so that a refresh of it waits.
+# The tree is read under its lock, shared, so that a refresh of it waits;
+# the wait is the one every holder of a cache entry is granted.
+wait_seconds=$(limit cache_lock_seconds) && grace_seconds=$(limit kill_grace_seconds) || exit 2
 # shellcheck disable=SC2086 # the file list is split on purpose
-(flock -s 9 && sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files) 9<"$(dirname "$tree")/.lock" || exit 1
+(
+    flock -w "$wait_seconds" -s 9 ||
+        { echo "vm lane: FAILED, the strace tree $tree stayed locked by its refresh for over $wait_seconds s" >&2; exit 1; }
+    sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files
+) 9<"$(dirname "$tree")/.lock" || exit 1
 
 case "$machine" in
 pseries)
     # TCG has none of the speculation mitigations a POWER9 offers; saying
     # so keeps qemu from refusing to start.
     machine="$machine,cap-cfpc=broken,cap-sbbc=broken,cap-ibs=broken,cap-ccf-assist=off" ;;
+raspi*)
+    # Linux sets the board's system timer to the counter it has just read
+    # plus a delay (15 us at least), and the timer fires when the counter
+    # equals it. qemu's counter follows the host's clock, so a host that
+    # takes the emulator off the processor between that read and write lets
+    # the counter pass, and the guest sleeps until the 32-bit counter comes
+    # round again (71 minutes). Counted in instructions (16 ns each), the
+    # guest's time stands still while qemu is not running.
+    options="$options -icount shift=4" ;;
 esac
 options="$options -machine $machine"
 panic=-1
@@ -124,35 +144,28 @@ if [ -e "$kernel.dtb" ]; then
 fi
 
 # Arguments after "--" on the kernel command line become init's arguments.
-# A guest that stops answering altogether is booted again, up to three
-# times: qemu's Raspberry Pi model at times stops a whole guest, in its
-# kernel's start or between two cases, with no message and the emulator
-# idle (2 boots in 10 on one busy machine). Nothing the lane checks can
-# hang a guest: a case that never ends meets the driver's own deadline
-# inside it, fails, and the boot goes on.
+# One boot decides: nothing the lane checks can hang a guest (a case that
+# never ends meets the driver's own deadline inside it, fails, and the boot
+# goes on), so a machine that stops answering has failed like any case.
 started=$(date +%s)
-attempt=1
-while :; do
-    # shellcheck disable=SC2086 # the machine's options are split on purpose
-    timeout -k 5 "$seconds" "$qemu" $options -cpu "$cpu" -m 512 -smp 1 \
-        -nographic -no-reboot -nic none \
-        -kernel "$kernel" -initrd "$initramfs" \
-        -append "console=$console quiet panic=$panic rdinit=/init -- $*" \
-        </dev/null >"$log" 2>&1
-    qemu_status=$?
-    cat "$log"
-    if [ "$attempt" -ge 3 ] || grep -q '^vm init: done' "$log" ||
-        { [ "$qemu_status" -ne 124 ] && [ "$qemu_status" -ne 137 ]; }; then
-        break
-    fi
-    last=$(grep '^ok\|^FAIL' "$log" | tail -n 1)
-    echo "vm lane: the machine stopped answering within $seconds s (boot $attempt of 3), after ${last:-no case}; booting it again" >&2
-    cp "$log" "$work/console.$attempt.log"
-    attempt=$((attempt + 1))
-done
+# shellcheck disable=SC2086 # the machine's options are split on purpose
+timeout -k "$grace_seconds" "$seconds" "$qemu" $options -cpu "$cpu" -m 512 -smp 1 \
+    -nographic -no-reboot -nic none \
+    -kernel "$kernel" -initrd "$initramfs" \
+    -append "console=$console quiet panic=$panic rdinit=/init -- $*" \
+    </dev/null >"$log" 2>&1
+qemu_status=$?
+cat "$log"
 
+# A case that failed fails the boot, whatever the machine said after it.
+failed=$(grep -c '^FAIL' "$log")
+failures=
+if [ "$failed" -gt 0 ]; then
+    failures="$failed failed case(s), the first: $(grep '^FAIL' "$log" | head -n 1)"
+fi
 if ! grep -q '^vm init: done' "$log" && { [ "$qemu_status" -eq 124 ] || [ "$qemu_status" -eq 137 ]; }; then
-    echo "vm lane: FAILED, the machine did not finish within $seconds s" >&2
+    last=$(grep '^ok\|^FAIL' "$log" | tail -n 1)
+    echo "vm lane: FAILED, the machine did not finish within $seconds s; its last case: ${last:-none}${failures:+; $failures}" >&2
     exit 1
 fi
 # The status as the guest handed it: isa-debug-exit ends qemu with
@@ -172,6 +185,10 @@ panic)
     ;;
 esac
 echo "vm lane: $arch $(cat "$kernel.taken" 2>/dev/null || basename "$kernel"): the machine handed qemu status $guest_status (qemu status $qemu_status) after $(($(date +%s) - started)) s"
+if [ "$failed" -gt 0 ]; then
+    echo "vm lane: FAILED, $failures" >&2
+    exit 1
+fi
 if ! grep -q '^vm init: done, status 0[^0-9]*$' "$log"; then
     echo "vm lane: FAILED, no report of a successful test command from the machine" >&2
     exit 1
