@@ -52,7 +52,8 @@ if(rmdx_named_cxx)
         OUTPUT_VARIABLE rmdx_named_macros ERROR_QUIET RESULT_VARIABLE rmdx_status)
     if(NOT rmdx_status EQUAL 0 OR rmdx_named_macros MATCHES "#define __clang__ "
         OR NOT rmdx_named_macros MATCHES "#define __GNUC__ " OR NOT rmdx_named_machine STREQUAL rmdx_table_machine)
-        message(FATAL_ERROR "${rmdx_named_cxx} is not g++ for ${rmdx_table_machine}: only g++ builds rmdx (libgcc, LTO and the release's recorded licences are gcc's); configure without CMAKE_CXX_COMPILER and CXX, or name ${rmdx_table_cxx}")
+        # The leading space keeps CMake from wrapping the one line.
+        message(FATAL_ERROR " ${rmdx_named_cxx} is not g++ for ${rmdx_table_machine}: only g++ builds rmdx (it links gcc's own libgcc, and the release's bytes and recorded licences are g++'s); configure without CMAKE_CXX_COMPILER and CXX, or name ${rmdx_table_cxx}")
     endif()
     set(CMAKE_CXX_COMPILER "${rmdx_named_cxx}")
 else()
@@ -90,11 +91,13 @@ endif()
 # RMDX_STRIP=OFF. (This file is read again for every check CMake compiles,
 # each in a directory of its own.)
 # A static PIE (RMDX_STATIC_PIE) starts from musl's rcrt1.o, which
-# applies the binary's own relocations before anything else runs.
+# applies the binary's own relocations before anything else runs. The
+# linker is told so itself: gcc's -static-pie is not known to every
+# target's driver (32-bit Arm's asks for a dynamic loader instead).
 if(RMDX_STATIC_PIE)
     set(rmdx_crt1 rcrt1.o)
     set(rmdx_code_model -fPIE)
-    set(rmdx_static -static-pie)
+    set(rmdx_static "-static -Wl,-pie -Wl,--no-dynamic-linker -Wl,-z,text")
 else()
     set(rmdx_crt1 crt1.o)
     set(rmdx_code_model -fno-pie)
