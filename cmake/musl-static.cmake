@@ -85,11 +85,6 @@ if(NOT EXISTS "${RMDX_MUSL_LIB}/libc.a" OR NOT EXISTS "${RMDX_MUSL_INCLUDE}/stdl
         "install Debian's musl-dev for ${rmdx_row_debian}")
 endif()
 
-# The start files, without their debug sections: riscv64's carry DWARF
-# with relocations that Debian 12's ld crashes on. The stripped binary is
-# the same either way, and rmdx's own debug sections stay for
-# RMDX_STRIP=OFF. (This file is read again for every check CMake compiles,
-# each in a directory of its own.)
 # A static PIE (RMDX_STATIC_PIE) starts from musl's rcrt1.o, which
 # applies the binary's own relocations before anything else runs. The
 # linker is told so itself: gcc's -static-pie is not known to every
@@ -103,6 +98,12 @@ else()
     set(rmdx_code_model -fno-pie)
     set(rmdx_static "-static -no-pie")
 endif()
+
+# The start files, without their debug sections: riscv64's carry DWARF
+# with relocations that Debian 12's ld crashes on. The stripped binary is
+# the same either way, and rmdx's own debug sections stay for
+# RMDX_STRIP=OFF. (This file is read again for every check CMake compiles,
+# each in a directory of its own.)
 set(rmdx_start "${CMAKE_BINARY_DIR}/musl-start")
 file(MAKE_DIRECTORY "${rmdx_start}")
 foreach(object ${rmdx_crt1} crti.o crtn.o)
