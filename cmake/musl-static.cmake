@@ -26,19 +26,45 @@ set(RMDX_MUSL ON)
 set(RMDX_TRIPLET "${rmdx_row_musl}")
 set(RMDX_LOAD_ALIGN "${rmdx_row_align}")
 if(rmdx_row_gnu STREQUAL "-")
-    set(CMAKE_CXX_COMPILER g++)
+    set(rmdx_table_cxx g++)
     set(rmdx_objcopy objcopy)
 else()
-    set(CMAKE_CXX_COMPILER "${rmdx_row_gnu}-g++")
+    set(rmdx_table_cxx "${rmdx_row_gnu}-g++")
     set(CMAKE_STRIP "${rmdx_row_gnu}-strip")
     set(rmdx_objcopy "${rmdx_row_gnu}-objcopy")
+endif()
+# A compiler the user names (CMAKE_CXX_COMPILER, or CXX on the first
+# configure) is used when it is g++ for the table's target, and refused
+# otherwise, never replaced: the link takes libgcc's helpers from the
+# compiler's own directory, and the release's bytes, its LTO and the
+# licences it records are those of g++ (clang builds the host tests).
+if(DEFINED CMAKE_CXX_COMPILER)
+    set(rmdx_named_cxx "${CMAKE_CXX_COMPILER}")
+else()
+    set(rmdx_named_cxx "$ENV{CXX}")
+endif()
+if(rmdx_named_cxx)
+    execute_process(COMMAND "${rmdx_table_cxx}" -dumpmachine
+        OUTPUT_VARIABLE rmdx_table_machine OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND "${rmdx_named_cxx}" -dumpmachine
+        OUTPUT_VARIABLE rmdx_named_machine OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND "${rmdx_named_cxx}" -E -dM -x c++ /dev/null
+        OUTPUT_VARIABLE rmdx_named_macros ERROR_QUIET RESULT_VARIABLE rmdx_status)
+    if(NOT rmdx_status EQUAL 0 OR rmdx_named_macros MATCHES "#define __clang__ "
+        OR NOT rmdx_named_macros MATCHES "#define __GNUC__ " OR NOT rmdx_named_machine STREQUAL rmdx_table_machine)
+        # The leading space keeps CMake from wrapping the one line.
+        message(FATAL_ERROR " ${rmdx_named_cxx} is not g++ for ${rmdx_table_machine}: only g++ builds rmdx (it links gcc's own libgcc, and the release's bytes and recorded licences are g++'s); configure without CMAKE_CXX_COMPILER and CXX, or name ${rmdx_table_cxx}")
+    endif()
+    set(CMAKE_CXX_COMPILER "${rmdx_named_cxx}")
+else()
+    set(CMAKE_CXX_COMPILER "${rmdx_table_cxx}")
 endif()
 if(NOT rmdx_row_user STREQUAL "-")
     set(CMAKE_CROSSCOMPILING_EMULATOR "${rmdx_row_user}")
 endif()
 
 # The checks CMake compiles read this file again, without the cache.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES RMDX_MUSL_SYSTEM)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES RMDX_MUSL_SYSTEM RMDX_STATIC_PIE)
 if(RMDX_MUSL_SYSTEM)
     set(RMDX_MUSL_ROOT "")
     set(RMDX_MUSL_PACKAGE "")
@@ -59,6 +85,20 @@ if(NOT EXISTS "${RMDX_MUSL_LIB}/libc.a" OR NOT EXISTS "${RMDX_MUSL_INCLUDE}/stdl
         "install Debian's musl-dev for ${rmdx_row_debian}")
 endif()
 
+# A static PIE (RMDX_STATIC_PIE) starts from musl's rcrt1.o, which
+# applies the binary's own relocations before anything else runs. The
+# linker is told so itself: gcc's -static-pie is not known to every
+# target's driver (32-bit Arm's asks for a dynamic loader instead).
+if(RMDX_STATIC_PIE)
+    set(rmdx_crt1 rcrt1.o)
+    set(rmdx_code_model -fPIE)
+    set(rmdx_static "-static -Wl,-pie -Wl,--no-dynamic-linker -Wl,-z,text")
+else()
+    set(rmdx_crt1 crt1.o)
+    set(rmdx_code_model -fno-pie)
+    set(rmdx_static "-static -no-pie")
+endif()
+
 # The start files, without their debug sections: riscv64's carry DWARF
 # with relocations that Debian 12's ld crashes on. The stripped binary is
 # the same either way, and rmdx's own debug sections stay for
@@ -66,7 +106,7 @@ endif()
 # each in a directory of its own.)
 set(rmdx_start "${CMAKE_BINARY_DIR}/musl-start")
 file(MAKE_DIRECTORY "${rmdx_start}")
-foreach(object crt1.o crti.o crtn.o)
+foreach(object ${rmdx_crt1} crti.o crtn.o)
     execute_process(COMMAND "${rmdx_objcopy}" --strip-debug "${RMDX_MUSL_LIB}/${object}" "${rmdx_start}/${object}"
         RESULT_VARIABLE rmdx_status)
     if(NOT rmdx_status EQUAL 0)
@@ -77,13 +117,13 @@ endforeach()
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc -nostdinc++ -isystem ${RMDX_MUSL_INCLUDE}")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-asynchronous-unwind-tables -fno-unwind-tables")
-set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-pie -ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} ${rmdx_code_model} -ffunction-sections -fdata-sections")
 
 # libc and libgcc as a group: on 32-bit Arm libgcc's division helpers call
 # musl's raise() for a division by zero, so each may need the other.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> -static -no-pie -nostdlib \
-${rmdx_start}/crt1.o ${rmdx_start}/crti.o <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
+    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${rmdx_static} -nostdlib \
+${rmdx_start}/${rmdx_crt1} ${rmdx_start}/crti.o <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
 -L${RMDX_MUSL_LIB} -Wl,--start-group -lc -lgcc -Wl,--end-group ${rmdx_start}/crtn.o")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -65,7 +65,8 @@ void write_heading(FILE* out, Figures const& figures)
         "disagree, the machine drifted). The bare floor only execs a path fixed at build time; the design floor\n"
         "also reads /proc/self/exe first, the least a launcher that finds its target beside its own file can do.\n"
         "The second copy of rmdx (A/A) is the same program from a file of its own: how far it lies from rmdx is\n"
-        "how finely this run resolves.\n\n");
+        "how finely this run resolves. rmdx, static PIE is rmdx built with RMDX_STATIC_PIE: loaded at a random\n"
+        "address, it relocates itself at start and then makes its relocated data read-only.\n\n");
     fprintf(out,
         "The kernel copies the arguments at each exec to an offset in the page that follows from the length of\n"
         "the program's path, and on some processors a copy whose destination lies up to 31 bytes above its\n"
@@ -138,16 +139,21 @@ void write_set(FILE* out, Figures const& figures, SetFigures const& set)
 void write_comparison(FILE* out, Figures const& figures)
 {
     fprintf(out, "## rmdx against the design floor\n\n");
-    fprintf(out, "Added µs per run. The A/A column is the second copy of rmdx over rmdx: the noise of the method.\n\n");
-    fprintf(out, "| Arguments | A: rmdx | A: design floor | A: rmdx × design | A: A/A |"
-                 " B: rmdx | B: design floor | B: rmdx × design | B: A/A |\n");
-    fprintf(out, "|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+    fprintf(out, "Added µs per run. The A/A column is the second copy of rmdx over rmdx: the noise of the method;"
+                 " PIE ÷ rmdx is the static PIE over rmdx, to be read against it.\n\n");
+    fprintf(out, "| Arguments | A: rmdx | A: static PIE | A: design floor | A: rmdx × design | A: PIE × design |"
+                 " A: PIE ÷ rmdx | A: A/A |"
+                 " B: rmdx | B: static PIE | B: design floor | B: rmdx × design | B: PIE × design |"
+                 " B: PIE ÷ rmdx | B: A/A |\n");
+    fprintf(out, "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (int s = 0; s < argument_set_count; ++s) {
         SetFigures const& set = figures.sets[s];
         fprintf(out, "| %s |", set.set->name);
         for (int layout = 0; layout < layout_count; ++layout)
-            fprintf(out, " %.1f | %.1f | %.3f | %.3f |", set.variants[launcher].time[layout].median,
+            fprintf(out, " %.1f | %.1f | %.1f | %.3f | %.3f | %.3f | %.3f |",
+                set.variants[launcher].time[layout].median, set.variants[static_pie].time[layout].median,
                 set.variants[design_floor].time[layout].median, ratio(set, layout, launcher, design_floor),
+                ratio(set, layout, static_pie, design_floor), ratio(set, layout, static_pie, launcher),
                 ratio(set, layout, launcher_copy, launcher));
         fprintf(out, "\n");
     }

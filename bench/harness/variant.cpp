@@ -26,6 +26,7 @@ constexpr Name names[variant_count] = {
     { "ormadex, direct", "ormadex", target_name },
     { "rmdx", "rmdx", "rmdx" },
     { "rmdx, second copy (A/A)", "rmdx", "rmdx-aa" },
+    { "rmdx, static PIE", "rmdx-pie", "rmdx-pie" },
     { "bare floor", nullptr, "bare" },
     { "design floor", "floor-design", "design" },
     { "sh + `readlink -f`", "wrapper-readlink", "sh-rl" },

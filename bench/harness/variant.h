@@ -39,6 +39,7 @@ enum VariantIndex {
     direct_target,
     launcher,
     launcher_copy,
+    static_pie,
     bare_floor,
     design_floor,
     shell_readlink,

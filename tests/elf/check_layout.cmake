@@ -1,13 +1,19 @@
 # Checks the program headers of a shipped binary: a static executable that
-# needs no program interpreter and no dynamic section, whose LOAD segments
-# all carry the given alignment, in which no C++ runtime was linked, and
-# whose version note reads "rmdx VERSION DATE" from a section that no
-# segment loads.
+# needs no program interpreter and no shared library, whose LOAD segments
+# all carry the given alignment, in which no C++ runtime was linked, whose
+# own code checks stack canaries (the link map's cross references name a
+# file other than musl's as a caller of the check), and whose version note
+# reads "rmdx VERSION DATE" from a section that no segment loads. The
+# default layout is a fixed-address executable without a dynamic section;
+# with -DSTATIC_PIE=ON it is a position-independent one whose dynamic
+# section asks for immediate binding and whose relocated data RELRO makes
+# read-only.
 #
-#   cmake -DREADELF=... -DNM=... -DBINARY=... -DUNSTRIPPED=... -DALIGN=0x10000
-#         -DVERSION=1.0.0 -DDATE=2026-12-20 -P check_layout.cmake
+#   cmake -DREADELF=... -DNM=... -DBINARY=... -DUNSTRIPPED=... -DMAP=...
+#         -DALIGN=0x10000 -DVERSION=1.0.0 -DDATE=2026-12-20 [-DSTATIC_PIE=ON]
+#         -P check_layout.cmake
 
-foreach(required READELF NM BINARY UNSTRIPPED ALIGN VERSION DATE)
+foreach(required READELF NM BINARY UNSTRIPPED MAP ALIGN VERSION DATE)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "check_layout.cmake needs -D${required}=...")
     endif()
@@ -21,14 +27,41 @@ endif()
 message("${headers}")
 
 set(faults "")
-if(NOT headers MATCHES "Elf file type is EXEC")
-    string(APPEND faults "not a fixed-address executable (EXEC)\n")
+if(STATIC_PIE)
+    set(type DYN)
+    set(absent INTERP TLS)
+    set(present DYNAMIC GNU_RELRO)
+else()
+    set(type EXEC)
+    set(absent INTERP DYNAMIC TLS GNU_RELRO)
+    set(present "")
 endif()
-foreach(segment INTERP DYNAMIC TLS GNU_RELRO)
+if(NOT headers MATCHES "Elf file type is ${type} ")
+    string(APPEND faults "not of ELF type ${type}\n")
+endif()
+foreach(segment IN LISTS absent)
     if(headers MATCHES "\n +${segment} ")
         string(APPEND faults "has a ${segment} segment\n")
     endif()
 endforeach()
+foreach(segment IN LISTS present)
+    if(NOT headers MATCHES "\n +${segment} ")
+        string(APPEND faults "has no ${segment} segment\n")
+    endif()
+endforeach()
+if(STATIC_PIE)
+    execute_process(COMMAND "${READELF}" -dW "${BINARY}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+    message("${dynamic}")
+    if(NOT status EQUAL 0)
+        string(APPEND faults "readelf -d failed\n")
+    endif()
+    if(NOT dynamic MATCHES "\\(FLAGS\\) +[A-Z_ ]*BIND_NOW" OR NOT dynamic MATCHES "\\(FLAGS_1\\) +Flags: [A-Z ]*NOW")
+        string(APPEND faults "the dynamic section asks for no immediate binding (BIND_NOW, NOW)\n")
+    endif()
+    if(dynamic MATCHES "\\((NEEDED|INTERP)\\)")
+        string(APPEND faults "the dynamic section names a shared library\n")
+    endif()
+endif()
 
 # readelf -lW: Type Offset VirtAddr PhysAddr FileSiz MemSiz Flg Align
 string(REGEX MATCHALL "\n +LOAD [^\n]*" loads "${headers}")
@@ -43,7 +76,11 @@ foreach(load IN LISTS loads)
 endforeach()
 
 execute_process(COMMAND "${READELF}" -SW "${BINARY}" OUTPUT_VARIABLE sections)
-foreach(section .interp .dynamic .gcc_except_table)
+set(absent_sections .interp .gcc_except_table)
+if(NOT STATIC_PIE)
+    list(APPEND absent_sections .dynamic)
+endif()
+foreach(section IN LISTS absent_sections)
     if(sections MATCHES " \\${section} ")
         string(APPEND faults "has a ${section} section\n")
     endif()
@@ -86,6 +123,31 @@ string(REGEX MATCHALL
 if(runtime)
     string(REPLACE ";" "\n" runtime "${runtime}")
     string(APPEND faults "C++ runtime symbols linked in:\n${runtime}\n")
+endif()
+
+# The cross references at the map's end: a symbol in the first column
+# with the file defining it, then each file referring to it on a line of
+# its own. Every caller that is not a member of an archive is rmdx's own
+# code; 32-bit x86's position-independent code calls the local alias.
+file(STRINGS "${MAP}" map_lines)
+set(symbol "")
+set(own_callers "")
+foreach(line IN LISTS map_lines)
+    if(line MATCHES "^([^ ]+) +[^ ]")
+        set(symbol "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^ +([^ ]+)$")
+        set(caller "${CMAKE_MATCH_1}")
+        if(symbol MATCHES "^__stack_chk_fail(_local)?$" AND NOT caller MATCHES "\\.a\\([^()]+\\)$")
+            list(APPEND own_callers "${caller}")
+        endif()
+    elseif(NOT line MATCHES "^ ")
+        set(symbol "")
+    endif()
+endforeach()
+if(NOT map_lines MATCHES "Cross Reference Table")
+    string(APPEND faults "${MAP} has no cross reference table\n")
+elseif(NOT own_callers)
+    string(APPEND faults "no code of rmdx's own checks a stack canary (no caller of __stack_chk_fail in ${MAP} but musl's)\n")
 endif()
 
 if(faults)
