@@ -66,7 +66,7 @@ void write_heading(FILE* out, Figures const& figures)
         "also reads /proc/self/exe first, the least a launcher that finds its target beside its own file can do.\n"
         "The second copy of rmdx (A/A) is the same program from a file of its own: how far it lies from rmdx is\n"
         "how finely this run resolves. rmdx, static PIE is rmdx built with RMDX_STATIC_PIE: loaded at a random\n"
-        "address, it relocates itself at start and then makes its relocated data read-only.\n\n");
+        "address, it relocates itself at start (its RELRO marking makes nothing read-only under musl).\n\n");
     fprintf(out,
         "The kernel copies the arguments at each exec to an offset in the page that follows from the length of\n"
         "the program's path, and on some processors a copy whose destination lies up to 31 bytes above its\n"
