@@ -55,16 +55,20 @@ check_installed() { # what arch root
 }
 
 # The licence texts a package must carry in DIR (for the architecture in
-# $arch): rmdx's, the linked musl's copyright file and libgcc's with the GCC Runtime Library Exception, and (except in
-# a .deb, whose systems all have /usr/share/common-licenses) the GPL-3.
+# $arch): rmdx's, the linked musl's copyright file and, where libgcc is
+# linked ($libgcc), libgcc's with the GCC Runtime Library Exception and
+# (except in a .deb, whose systems all have /usr/share/common-licenses)
+# the GPL-3.
 check_licences() { # what dir with-gpl
     musl_copyright=$(awk -F '\t' '$1 == "musl-dev" { print $3 }' "$build_root/$arch/linked-libraries.txt")
     cmp -s "$2/third-party/musl-dev.copyright" "$musl_copyright" ||
         fail "$1: musl-dev's copyright file is missing or not the linked one ($musl_copyright)"
-    grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2"/third-party/libgcc-*.copyright ||
-        fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
+    if [ -n "$libgcc" ]; then
+        grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2"/third-party/libgcc-*.copyright ||
+            fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
+    fi
     if [ "$3" = yes ]; then
-        cmp -s "$2/third-party/GPL-3" /usr/share/common-licenses/GPL-3 || fail "$1: no third-party/GPL-3"
+        [ -z "$libgcc" ] || cmp -s "$2/third-party/GPL-3" /usr/share/common-licenses/GPL-3 || fail "$1: no third-party/GPL-3"
         cmp -s "$2/LICENSE" "$source_dir/LICENSE" || fail "$1: no LICENSE"
     fi
 }
@@ -75,6 +79,8 @@ for arch in $arches; do
     rpm_arch=${names#* }
     deb="$dist/rmdx_${version}_$deb_arch.deb"
     rpm="$dist/rmdx-$version-1.$rpm_arch.rpm"
+    # The libgcc package whose code the link put into the binary, if any.
+    libgcc=$(awk -F '\t' '$1 ~ /^libgcc-/ { print $1 }' "$build_root/$arch/linked-libraries.txt")
 
     # The .deb: its fields and files, installed by dpkg into a root of
     # its own.
@@ -87,7 +93,7 @@ for arch in $arches; do
             fail "$name has the fields: $fields"
         files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ' ')
         expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.gz root/root ./usr/share/doc/rmdx/copyright \
-root/root ./usr/share/doc/rmdx/third-party/$(dpkg-deb -c "$deb" | sed -n 's|.*/third-party/\(libgcc-.*\.copyright\)$|\1|p') \
+${libgcc:+root/root ./usr/share/doc/rmdx/third-party/$libgcc.copyright }\
 root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/share/lintian/overrides/rmdx root/root ./usr/share/man/man1/rmdx.1.gz "
         [ "$files" = "$expected" ] || fail "$name holds: $files"
         root="$work/deb-$arch"
@@ -96,8 +102,8 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
         if dpkg --root="$root" --force-architecture --force-script-chrootless -i "$deb" >"$work/deb-$arch.log" 2>&1; then
             check_installed "$name" "$arch" "$root"
             check_licences "$name" "$root/usr/share/doc/rmdx" no
-            if ! grep -q '^License: GPL-3+ with GCC-exception-3.1 exception$' "$root/usr/share/doc/rmdx/copyright" ||
-                ! grep -q '/usr/share/common-licenses/GPL-3' "$root/usr/share/doc/rmdx/copyright"; then
+            if [ -n "$libgcc" ] && { ! grep -q '^License: GPL-3+ with GCC-exception-3.1 exception$' "$root/usr/share/doc/rmdx/copyright" ||
+                ! grep -q '/usr/share/common-licenses/GPL-3' "$root/usr/share/doc/rmdx/copyright"; }; then
                 fail "$name: the copyright file has no GPL-3+ with GCC-exception-3.1 licence"
             fi
             zcat "$root/usr/share/man/man1/rmdx.1.gz" | grep -q '^\.TH RMDX 1' || fail "$name: no man page"
@@ -128,7 +134,7 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
         files=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
             grep -v '^d' | sed 's|/libgcc-[^/]*\.copyright$|/LIBGCC.copyright|' | tr '\n' ';')
         expected="-rwxr-xr-x root:root /usr/bin/rmdx;-rw-r--r-- root:root /usr/share/licenses/rmdx/LICENSE;\
--rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/GPL-3;-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/LIBGCC.copyright;\
+${libgcc:+-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/GPL-3;-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/LIBGCC.copyright;}\
 -rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.copyright;-rw-r--r-- root:root /usr/share/man/man1/rmdx.1.gz;"
         [ "$files" = "$expected" ] || fail "$name holds: $files"
         root="$work/rpm-$arch"
