@@ -156,10 +156,11 @@ PACKAGE_FIELDS = ["SPDXID", "name", "downloadLocation"]
 ID = re.compile(r"SPDXRef-[A-Za-z0-9.-]+")
 
 
-def check_document(label, doc, arch, expected_libraries, binary_name):
+def check_document(label, doc, arch, expected_libraries, binary_name, release_url=None):
     """Everything a document of ARCH must say; EXPECTED_LIBRARIES maps the
     library's name (musl, libgcc) to (package, version, package URL, CPE),
-    BINARY_NAME is the bare binary's file in DIST."""
+    BINARY_NAME is the bare binary's file in DIST, RELEASE_URL where the
+    release's files are published, if the document was told."""
     for field in DOCUMENT_FIELDS:
         if field not in doc:
             fail(f"{label}: no {field}")
@@ -199,8 +200,16 @@ def check_document(label, doc, arch, expected_libraries, binary_name):
             fail(f"{label}: {package.get('name')} is under {package.get('licenseConcluded')}, not {whole}, "
                  "the licences of the code in the binary")
     rmdx_refs = [r.get("referenceLocator") for r in rmdx.get("externalRefs", []) if r.get("referenceType") == "purl"]
-    if not rmdx_refs or not rmdx_refs[0].startswith(f"pkg:generic/rmdx@{version}"):
-        fail(f"{label}: rmdx's package URL is {rmdx_refs}, not pkg:generic/rmdx@{version}")
+    rmdx_purl = f"pkg:generic/rmdx@{version}"
+    if release_url:
+        rmdx_purl += "?download_url=" + purl_encode(f"{release_url}/{os.path.basename(binary_name)}")
+    if rmdx_refs != [rmdx_purl]:
+        fail(f"{label}: rmdx's package URL is {rmdx_refs}, not {rmdx_purl}")
+    for package in packages.values():
+        if package.get("checksums"):
+            location = f"{release_url}/{os.path.basename(package.get('packageFileName', ''))}" if release_url else "NOASSERTION"
+            if package.get("downloadLocation") != location:
+                fail(f"{label}: {package.get('name')} is to be downloaded from {package.get('downloadLocation')}, not {location}")
     if rmdx.get("packageFileName") != binary_name:
         fail(f"{label}: rmdx's file is {rmdx.get('packageFileName')}, not {binary_name}")
     # Nothing of the machine that built it: the only absolute paths are
@@ -299,6 +308,7 @@ if not arches:
 with open(os.path.join(dist, "SHA256SUMS")) as file:
     listed = {line.rstrip("\n").split("  ", 1)[1] for line in file}
 CPE_PRODUCTS = {"musl": "musl-libc:musl", "libgcc": "gnu:gcc"}
+RELEASE_URL = "https://example.org/rmdx/releases/1.0.0"
 for arch in arches:
     row = table_row(arch)
     sboms = [f for f in os.listdir(dist) if f.endswith(f"-{arch}.spdx.json")]
@@ -343,7 +353,8 @@ for arch in arches:
              f"while the binary {'does' if in_binary else 'does not'} define symbols of libgcc.a")
     check_document(sboms[0], doc, arch, expected, binaries[0])
 
-    # The same document, made again with another musl version fed in.
+    # The same document, made again with another musl version fed in, and
+    # told where the release is published.
     faked_dir = os.path.join(work, arch)
     os.makedirs(faked_dir, exist_ok=True)
     faked_linked = os.path.join(faked_dir, "linked-libraries.txt")
@@ -361,16 +372,17 @@ for arch in arches:
     subprocess.run(["cmake", f"-DOUTPUT={faked_out}", f"-DVERSION={version}", f"-DARCH={arch}",
                     f"-DEPOCH={os.environ['SOURCE_DATE_EPOCH']}", f"-DCOMMIT={os.environ['RMDX_SOURCE_COMMIT']}",
                     f"-DLINKED={faked_linked}", f"-DDIST={dist}", "-DFILES=" + ";".join(shipped),
+                    f"-DRMDX_RELEASE_URL={RELEASE_URL}",
                     "-P", os.path.join(source_dir, "cmake/release-sbom.cmake")], check=True)
     with open(faked_out) as file:
         faked = json.load(file)
     musl = expected["musl"]
     expected["musl"] = (musl[0], "9.9.9-0faked1", re.sub(r"@[^?]*", "@9.9.9-0faked1", musl[2], count=1),
                         musl[3].replace(f":{upstream_version(musl[1])}:", ":9.9.9:"))
-    check_document(f"{arch} with a faked musl", faked, arch, expected, binaries[0])
+    check_document(f"{arch} with a faked musl", faked, arch, expected, binaries[0], RELEASE_URL)
     if faked["documentNamespace"] == doc["documentNamespace"]:
         fail(f"{arch}: the faked musl version left the documentNamespace as it was")
-    print(f"checked: {sboms[0]} ({', '.join(sorted(expected))}), and again with musl 9.9.9-0faked1")
+    print(f"checked: {sboms[0]} ({', '.join(sorted(expected))}), and again with musl 9.9.9-0faked1 and a release address")
 
 if failures:
     sys.exit(1)
