@@ -10,7 +10,7 @@
 # Both builds get the same SOURCE_DATE_EPOCH and commit, as two builders of
 # one commit would. Everything else the build might leak differs, as
 # Debian's reprotest varies it:
-#   the source and build paths     WORK/one and WORK/second-source-tree
+#   the source and build paths     WORK/one, and a directory in $TMPDIR
 #   the build cache                the machine's, and a copy elsewhere
 #   the time                       now, and 373 days later (faketime)
 #   the time zone                  GMT+12 and GMT-14
@@ -52,14 +52,18 @@ for tool in faketime disorderfs fusermount localedef setpriv taskset; do
     command -v "$tool" >/dev/null || { echo "release check: $tool is not installed" >&2; exit 1; }
 done
 
-if mountpoint -q "$work/second-source-tree" 2>/dev/null; then
-    fusermount -u "$work/second-source-tree"
-fi
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-unmount() { ! mountpoint -q "$work/second-source-tree" || fusermount -u "$work/second-source-tree"; }
-trap unmount EXIT
+# The second builder's tree, where its user can reach it (WORK may be
+# below a directory only root may enter, as /root is).
+second=$(mktemp -d "${TMPDIR:-/tmp}/rmdx-reproducible.XXXXXX")
+chmod 755 "$second"
+clean_up() {
+    ! mountpoint -q "$second/source-tree" || fusermount -u "$second/source-tree"
+    rm -rf "$second"
+}
+trap clean_up EXIT
 
 # The builds of one copy, and its release: copy-dir, then the command that
 # runs each step (the variation), then the build's parallel level.
@@ -70,18 +74,18 @@ build_release() { # copy-dir jobs command...
     # What the builder saw, for the log and for the check that it varied.
     # shellcheck disable=SC2016 # expanded by the builder's shell
     "$@" sh -c 'echo "$(id -un), $(date +%Y), TZ $TZ, $(locale 2>/dev/null | sed -n "s/^LC_CTYPE=//p"), umask $(umask), $(nproc) processors"' \
-        >"$copy.builder"
+        >"$work/$(basename "$copy").builder"
     for arch in $arches; do
         # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
         if ! "$@" sh -c 'cmake -S "$1" --preset "$2" -DBUILD_TESTING=OFF && cmake --build "$1/build/$2" --parallel "$3"' \
-            sh "$copy" "$arch" "$jobs" >"$copy.$arch.log" 2>&1; then
-            cat "$copy.$arch.log"
+            sh "$copy" "$arch" "$jobs" >"$work/$(basename "$copy").$arch.log" 2>&1; then
+            cat "$work/$(basename "$copy").$arch.log"
             echo "release check: the $arch build in $copy failed" >&2
             exit 1
         fi
     done
-    if ! "$@" cmake -P "$copy/cmake/release.cmake" >"$copy.release.log" 2>&1; then
-        cat "$copy.release.log"
+    if ! "$@" cmake -P "$copy/cmake/release.cmake" >"$work/$(basename "$copy").release.log" 2>&1; then
+        cat "$work/$(basename "$copy").release.log"
         echo "release check: the release step in $copy failed" >&2
         exit 1
     fi
@@ -99,23 +103,22 @@ build_release "$work/one" 1 env TZ=GMT+12 LANG=C.UTF-8 LC_ALL=C.UTF-8 taskset -c
 # of its own, another user, and the source tree seen through a file system
 # that returns directory entries in a shuffled order.
 machine_cache=${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}
-mkdir -p "$work/second-cache"
-cp -a "$machine_cache/musl" "$work/second-cache/"
-find "$work/second-cache" -name .lock -delete
-mkdir -p "$work/locales"
-localedef -i fr_CH -f UTF-8 "$work/locales/fr_CH.UTF-8" || {
+mkdir -p "$second/cache"
+cp -a "$machine_cache/musl" "$second/cache/"
+find "$second/cache" -name .lock -delete
+mkdir -p "$second/locales"
+localedef -i fr_CH -f UTF-8 "$second/locales/fr_CH.UTF-8" || {
     echo "release check: localedef cannot make fr_CH.UTF-8" >&2
     exit 1
 }
-mkdir -p "$work/second-stored" "$work/second-source-tree" "$work/second-home"
-sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$work/second-stored"
-chown -R nobody:nogroup "$work/second-stored" "$work/second-cache" "$work/second-home"
-chmod 755 "$work"
-disorderfs --shuffle-dirents=yes --multi-user=yes "$work/second-stored" "$work/second-source-tree" >/dev/null
+mkdir -p "$second/stored" "$second/source-tree" "$second/home"
+sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$second/stored"
+chown -R nobody:nogroup "$second/stored" "$second/cache" "$second/home"
+disorderfs --shuffle-dirents=yes --multi-user=yes "$second/stored" "$second/source-tree" >/dev/null
 second_start=$(date +%s)
-build_release "$work/second-source-tree" "$(nproc)" \
-    env TZ=GMT-14 LANG=fr_CH.UTF-8 LC_ALL=fr_CH.UTF-8 LANGUAGE=fr_CH:fr LOCPATH="$work/locales" \
-    HOME="$work/second-home" RMDX_BUILD_CACHE="$work/second-cache" \
+build_release "$second/source-tree" "$(nproc)" \
+    env TZ=GMT-14 LANG=fr_CH.UTF-8 LC_ALL=fr_CH.UTF-8 LANGUAGE=fr_CH:fr LOCPATH="$second/locales" \
+    HOME="$second/home" RMDX_BUILD_CACHE="$second/cache" \
     setpriv --reuid=nobody --regid=nogroup --clear-groups \
     faketime -f +373d sh -c 'umask 0002 && exec "$@"' sh
 if [ "$second_start" -le "$first_start" ]; then
@@ -123,11 +126,11 @@ if [ "$second_start" -le "$first_start" ]; then
     exit 1
 fi
 echo "first builder: $(cat "$work/one.builder")"
-echo "second builder: $(cat "$work/second-source-tree.builder")"
-if cmp -s "$work/one.builder" "$work/second-source-tree.builder" ||
-    [ "$(cut -d , -f 2 "$work/one.builder")" = "$(cut -d , -f 2 "$work/second-source-tree.builder")" ] ||
-    ! grep -q "$work/second-cache/" "$work/second-source-tree/build/x86_64/linked-libraries.txt" ||
-    [ "$(stat -c %U "$work/second-stored/dist/SHA256SUMS")" != nobody ]; then
+echo "second builder: $(cat "$work/source-tree.builder")"
+if cmp -s "$work/one.builder" "$work/source-tree.builder" ||
+    [ "$(cut -d , -f 2 "$work/one.builder")" = "$(cut -d , -f 2 "$work/source-tree.builder")" ] ||
+    ! grep -q "$second/cache/" "$second/source-tree/build/x86_64/linked-libraries.txt" ||
+    [ "$(stat -c %U "$second/stored/dist/SHA256SUMS")" != nobody ]; then
     echo "release check: the second builder did not differ in user, year, time zone, locale, umask and processors, or did not use its own build cache" >&2
     exit 1
 fi
@@ -152,13 +155,13 @@ for arch in $arches; do
 done
 listing() { (cd "$1" && find . -type f | sort); }
 listing "$work/one/dist" >"$work/one.files"
-listing "$work/second-source-tree/dist" >"$work/second.files"
+listing "$second/source-tree/dist" >"$work/second.files"
 if ! diff "$work/one.files" "$work/second.files"; then
     echo "FAILED: the two builds made different files"
     failures=$((failures + 1))
 fi
 for file in $(listing "$work/one/dist"); do
-    if cmp "$work/one/dist/$file" "$work/second-source-tree/dist/$file"; then
+    if cmp "$work/one/dist/$file" "$second/source-tree/dist/$file"; then
         echo "ok: ${file#./} identical"
     else
         echo "FAILED: ${file#./} differs between the two builds"
