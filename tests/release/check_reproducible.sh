@@ -80,6 +80,8 @@ build_release() { # copy-dir jobs command...
         if ! "$@" sh -c 'cmake -S "$1" --preset "$2" -DBUILD_TESTING=OFF && cmake --build "$1/build/$2" --parallel "$3"' \
             sh "$copy" "$arch" "$jobs" >"$work/$(basename "$copy").$arch.log" 2>&1; then
             cat "$work/$(basename "$copy").$arch.log"
+            # Why a compiler check failed, which the log above does not say.
+            [ ! -f "$copy/build/$arch/CMakeFiles/CMakeError.log" ] || tail -n 40 "$copy/build/$arch/CMakeFiles/CMakeError.log"
             echo "release check: the $arch build in $copy failed" >&2
             exit 1
         fi
@@ -111,14 +113,14 @@ localedef -i fr_CH -f UTF-8 "$second/locales/fr_CH.UTF-8" || {
     echo "release check: localedef cannot make fr_CH.UTF-8" >&2
     exit 1
 }
-mkdir -p "$second/stored" "$second/source-tree" "$second/home"
+mkdir -p "$second/stored" "$second/source-tree" "$second/home" "$second/tmp"
 sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$second/stored"
-chown -R nobody:nogroup "$second/stored" "$second/cache" "$second/home"
+chown -R nobody:nogroup "$second/stored" "$second/cache" "$second/home" "$second/tmp"
 disorderfs --shuffle-dirents=yes --multi-user=yes "$second/stored" "$second/source-tree" >/dev/null
 second_start=$(date +%s)
 build_release "$second/source-tree" "$(nproc)" \
     env TZ=GMT-14 LANG=fr_CH.UTF-8 LC_ALL=fr_CH.UTF-8 LANGUAGE=fr_CH:fr LOCPATH="$second/locales" \
-    HOME="$second/home" RMDX_BUILD_CACHE="$second/cache" \
+    HOME="$second/home" TMPDIR="$second/tmp" RMDX_BUILD_CACHE="$second/cache" \
     setpriv --reuid=nobody --regid=nogroup --clear-groups \
     faketime -f +373d sh -c 'umask 0002 && exec "$@"' sh
 if [ "$second_start" -le "$first_start" ]; then
