@@ -81,7 +81,7 @@ build_release() { # copy-dir jobs command...
             sh "$copy" "$arch" "$jobs" >"$work/$(basename "$copy").$arch.log" 2>&1; then
             cat "$work/$(basename "$copy").$arch.log"
             # Why a compiler check failed, which the log above does not say.
-            [ ! -f "$copy/build/$arch/CMakeFiles/CMakeError.log" ] || tail -n 40 "$copy/build/$arch/CMakeFiles/CMakeError.log"
+            [ ! -f "$copy/build/$arch/CMakeFiles/CMakeError.log" ] || head -n 60 "$copy/build/$arch/CMakeFiles/CMakeError.log"
             echo "release check: the $arch build in $copy failed" >&2
             exit 1
         fi
