@@ -231,13 +231,14 @@ function(rmdx_contributing_archives map binary readelf out_var)
     # The memory map: an output section starts in the first column, each
     # input section in it is " NAME ADDRESS SIZE FILE", or its name alone
     # on one line and the rest on the next. What the map lists before it
-    # was discarded.
+    # was discarded. ld translates the map's headings into the locale's
+    # language, not the linker script's LOAD lines that open the map.
     file(STRINGS "${map}" lines)
     set(in_map OFF)
     set(output "")
     set(archives "")
     foreach(line IN LISTS lines)
-        if(line STREQUAL "Linker script and memory map")
+        if(NOT in_map AND line MATCHES "^LOAD ")
             set(in_map ON)
         elseif(NOT in_map)
         elseif(line MATCHES "^([^ ]+)")

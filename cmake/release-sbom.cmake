@@ -1,17 +1,80 @@
 # The release's bill of materials for one architecture, an SPDX 2.3 JSON
 # document: rmdx (the binary) and the tarball and packages that carry it,
-# each with its sha256; the libraries linked into the binary, by the
+# each with its sha256; the libraries whose code is in the binary, by the
 # Debian package and exact version each came from, with their licences;
 # how they relate (STATIC_LINK, CONTAINS); the commit of the sources; and
 # the source date as the time it was made.
+#
+# Scanners find what they know by identifier: rmdx is
+# pkg:generic/rmdx@VERSION, each library the package URL of its Debian
+# package with the architecture it is published for, the Debian release it
+# came from and its source package (pkg:deb/debian/musl-dev@1.2.3-1?arch=
+# arm64&distro=debian-12&upstream=musl), and the CPE its upstream's
+# advisories are filed under. The binary's licence is rmdx's and that of
+# every library linked into it, as the link map found them. Nothing in it
+# depends on the machine: files are named as their packages ship them.
+#
+# With RMDX_RELEASE_URL (the address of the release's files, without the
+# trailing slash) set, each file's download location is its address there.
 #
 # Included by cmake/release.cmake; also runs on its own, for a document
 # over files already in DIST:
 #   cmake -DOUTPUT=FILE -DVERSION=V -DARCH=A -DEPOCH=SECONDS -DCOMMIT=C
 #         -DLINKED=linked-libraries.txt -DDIST=DIR
 #         -DFILES="BINARY;TARBALL;DEB;RPM" -P cmake/release-sbom.cmake
-# (FILES relative to DIST).
+# (FILES relative to DIST; linked-origins.txt is read from beside LINKED).
 include("${CMAKE_CURRENT_LIST_DIR}/release-licences.cmake")
+
+# VALUE as a package URL's version or qualifier value: Debian versions
+# hold '+' and an epoch's ':', which a package URL encodes.
+function(rmdx_purl_encode value out_var)
+    string(REPLACE "%" "%25" value "${value}")
+    string(REPLACE "+" "%2B" value "${value}")
+    string(REPLACE ":" "%3A" value "${value}")
+    string(REPLACE "@" "%40" value "${value}")
+    string(REPLACE "/" "%2F" value "${value}")
+    string(REPLACE "?" "%3F" value "${value}")
+    string(REPLACE "#" "%23" value "${value}")
+    string(REPLACE "&" "%26" value "${value}")
+    set(${out_var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The upstream version of a Debian VERSION: no epoch, no Debian revision.
+function(rmdx_upstream_version version out_var)
+    string(REGEX REPLACE "^[0-9]+:" "" version "${version}")
+    string(REGEX REPLACE "-[^-]*$" "" version "${version}")
+    set(${out_var} "${version}" PARENT_SCOPE)
+endfunction()
+
+# The CPE under which NVD files the advisories of a library (musl, libgcc:
+# GCC's), at the upstream part of its Debian VERSION.
+function(rmdx_library_cpe name version out_var)
+    rmdx_upstream_version("${version}" upstream)
+    if(name STREQUAL "musl")
+        set(product "musl-libc:musl")
+    elseif(name STREQUAL "libgcc")
+        set(product "gnu:gcc")
+    else()
+        message(FATAL_ERROR "release: no CPE is known for ${name} (cmake/release-sbom.cmake)")
+    endif()
+    set(${out_var} "cpe:2.3:a:${product}:${upstream}:*:*:*:*:*:*:*" PARENT_SCOPE)
+endfunction()
+
+# PACKAGE's line of linked-origins.txt: its architecture and Debian release.
+function(rmdx_linked_origin file package architecture_var release_var)
+    if(NOT EXISTS "${file}")
+        message(FATAL_ERROR "release: no ${file}; build again")
+    endif()
+    file(STRINGS "${file}" lines)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^([^\t]+)\t([^\t]+)\t([^\t]+)$" AND CMAKE_MATCH_1 STREQUAL package)
+            set(${architecture_var} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+            set(${release_var} "${CMAKE_MATCH_3}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "release: ${file} does not say where ${package} came from")
+endfunction()
 
 function(rmdx_json_string value out_var)
     string(REPLACE "\\" "\\\\" value "${value}")
@@ -47,13 +110,16 @@ function(rmdx_release_sbom)
             "and the .rpm, not '${arg_FILES}'")
     endif()
     rmdx_read_linked_libraries("${arg_LINKED}" libraries)
+    get_filename_component(origins "${arg_LINKED}" DIRECTORY)
+    set(origins "${origins}/linked-origins.txt")
 
     set(saved "$ENV{SOURCE_DATE_EPOCH}")
     set(ENV{SOURCE_DATE_EPOCH} "${arg_EPOCH}")
     string(TIMESTAMP created "%Y-%m-%dT%H:%M:%SZ" UTC)
     set(ENV{SOURCE_DATE_EPOCH} "${saved}")
 
-    # Every licence in the binary, for the archives that carry it whole.
+    # Every licence of the code in the binary: rmdx's own and its
+    # libraries'. The archives that carry it are under the same.
     set(whole "MIT")
     set(packages "")
     set(links "")
@@ -62,18 +128,30 @@ function(rmdx_release_sbom)
         rmdx_linked_field("${line}" 0 package)
         rmdx_linked_field("${line}" 1 package_version)
         rmdx_linked_field("${line}" 3 library)
+        rmdx_linked_field("${line}" 4 source)
+        rmdx_linked_field("${line}" 5 source_version)
+        rmdx_linked_origin("${origins}" "${package}" architecture release)
         rmdx_library_licence("${package}" name spdx dep5 holder texts)
         string(FIND " AND ${whole} AND " " AND ${spdx} AND " known)
         if(known EQUAL -1)
             string(APPEND whole " AND ${spdx}")
         endif()
-        string(APPEND inputs "${package} ${package_version};")
-        get_filename_component(library_name "${library}" NAME)
+        string(APPEND inputs "${package} ${package_version} ${architecture} ${release};")
         rmdx_json_string("${package_version}" version_json)
         rmdx_json_string("${spdx}" spdx_json)
         rmdx_json_string("${holder}" holder_json)
-        rmdx_json_string("${name}: ${library_name} of the Debian package ${package} ${package_version}, as linked from ${library}" source_json)
-        rmdx_json_string("pkg:deb/debian/${package}@${package_version}" purl_json)
+        rmdx_json_string("${library} of the Debian package ${package} ${package_version} (${architecture}, ${release}), built from the source package ${source} ${source_version}" source_json)
+        # The upstream qualifier names the source package, by which
+        # Debian's security tracker files advisories, with its version
+        # where that is not the binary package's.
+        set(upstream "${source}")
+        if(NOT source_version STREQUAL package_version)
+            string(APPEND upstream "@${source_version}")
+        endif()
+        rmdx_purl_encode("${package_version}" purl_version)
+        rmdx_purl_encode("${upstream}" upstream)
+        rmdx_json_string("pkg:deb/debian/${package}@${purl_version}?arch=${architecture}&distro=${release}&upstream=${upstream}" purl_json)
+        rmdx_library_cpe("${name}" "${package_version}" cpe)
         rmdx_spdx_package(entry "SPDXRef-Package-${name}" "${package}"
             versionInfo "${version_json}"
             supplier "\"Organization: Debian\""
@@ -84,7 +162,10 @@ function(rmdx_release_sbom)
             copyrightText "${holder_json}"
             sourceInfo "${source_json}"
             primaryPackagePurpose "\"LIBRARY\""
-            externalRefs "[ { \"referenceCategory\": \"PACKAGE-MANAGER\", \"referenceType\": \"purl\", \"referenceLocator\": ${purl_json} } ]")
+            externalRefs "[
+        { \"referenceCategory\": \"PACKAGE-MANAGER\", \"referenceType\": \"purl\", \"referenceLocator\": ${purl_json} },
+        { \"referenceCategory\": \"SECURITY\", \"referenceType\": \"cpe23Type\", \"referenceLocator\": \"${cpe}\" }
+      ]")
         string(APPEND packages ",\n${entry}")
         string(APPEND links ",\n    { \"spdxElementId\": \"SPDXRef-Package-rmdx\", \"relationshipType\": \"STATIC_LINK\", \"relatedSpdxElement\": \"SPDXRef-Package-${name}\" }")
     endforeach()
@@ -102,15 +183,26 @@ function(rmdx_release_sbom)
             message(FATAL_ERROR "release: no ${arg_DIST}/${file} for the bill of materials")
         endif()
         file(SHA256 "${arg_DIST}/${file}" sum)
+        get_filename_component(file_name "${file}" NAME)
+        set(location "NOASSERTION")
+        if(RMDX_RELEASE_URL)
+            set(location "${RMDX_RELEASE_URL}/${file_name}")
+        endif()
+        rmdx_json_string("${location}" location_json)
         if(index EQUAL 0)
             set(binary_sum "${sum}")
             set(name rmdx)
-            set(licence MIT)
+            set(purl "pkg:generic/rmdx@${arg_VERSION}")
+            if(RMDX_RELEASE_URL)
+                rmdx_purl_encode("${location}" encoded)
+                string(APPEND purl "?download_url=${encoded}")
+            endif()
+            rmdx_json_string("${purl}" purl_json)
             set(extra sourceInfo "\"built from the commit ${arg_COMMIT}\""
-                copyrightText "\"Copyright (c) 2026 the rmdx authors\"")
+                copyrightText "\"Copyright (c) 2026 the rmdx authors\""
+                externalRefs "[ { \"referenceCategory\": \"PACKAGE-MANAGER\", \"referenceType\": \"purl\", \"referenceLocator\": ${purl_json} } ]")
         else()
-            get_filename_component(name "${file}" NAME)
-            set(licence "${whole}")
+            set(name "${file_name}")
             set(extra copyrightText "\"NOASSERTION\"")
             string(APPEND carried ",\n    { \"spdxElementId\": \"SPDXRef-${id}\", \"relationshipType\": \"CONTAINS\", \"relatedSpdxElement\": \"SPDXRef-Package-rmdx\" }")
         endif()
@@ -119,11 +211,11 @@ function(rmdx_release_sbom)
             versionInfo "\"${arg_VERSION}\""
             packageFileName "${file_json}"
             supplier "\"Organization: rmdx authors\""
-            downloadLocation "\"NOASSERTION\""
+            downloadLocation "${location_json}"
             filesAnalyzed false
             checksums "[ { \"algorithm\": \"SHA256\", \"checksumValue\": \"${sum}\" } ]"
-            licenseConcluded "\"${licence}\""
-            licenseDeclared "\"${licence}\""
+            licenseConcluded "\"${whole}\""
+            licenseDeclared "\"${whole}\""
             ${extra}
             builtDate "\"${created}\""
             primaryPackagePurpose "\"${purpose}\"")

@@ -5,12 +5,19 @@
 
 Each document must carry the fields SPDX 2.3 requires of a document and of
 its packages; name rmdx, its tarball, .deb and .rpm with sha256 sums that
-match the files in DIST; name musl and libgcc by the Debian package and
-version that dpkg says are installed, with their licences, linked into rmdx
-by STATIC_LINK; and give the source commit and the source date. Made again
-with a faked musl version fed through linked-libraries.txt, the document
-must name that version and differ from the real one.
+match the files in DIST; name musl, and libgcc where the binary holds code
+of it (seen from the symbols libgcc.a defines), by the Debian package and
+version that dpkg (or the fetched package's control fields) says, with
+their licences, linked into rmdx by STATIC_LINK; give rmdx and the archives
+that carry it the licences of all of that; identify rmdx by its package URL
+and each library by its Debian package URL, qualified by the architecture
+it is published for, the Debian release and the source package, and by its
+upstream's CPE; name no path of the building machine; and give the source
+commit and the source date. Made again with a faked musl version fed
+through linked-libraries.txt, the document must name that version and
+differ from the real one.
 """
+import glob
 import hashlib
 import json
 import os
@@ -43,7 +50,105 @@ def sha256(path):
 def linked(arch):
     """The lines of the build tree's linked-libraries.txt, as field lists."""
     with open(os.path.join(build_root, arch, "linked-libraries.txt")) as file:
-        return [line.rstrip("\n").split("\t") for line in file]
+        lines = [line.rstrip("\n").split("\t") for line in file]
+    for fields in lines:
+        if len(fields) != 6 or not all(fields[i] for i in (0, 1, 2, 3, 4, 5)):
+            fail(f"{arch}: linked-libraries.txt has a line that is not six fields: {fields}")
+    return lines
+
+
+def read_fields(path):
+    """The fields of a Debian control file."""
+    fields = {}
+    with open(path) as file:
+        for line in file:
+            if ":" in line and not line.startswith(" "):
+                key, value = line.split(":", 1)
+                fields[key] = value.strip()
+    return fields
+
+
+def machine_release():
+    """The building machine's Debian release, as package URLs name it."""
+    fields = {}
+    with open("/etc/os-release") as file:
+        for line in file:
+            if "=" in line:
+                key, value = line.rstrip("\n").split("=", 1)
+                fields[key] = value.strip('"')
+    if fields.get("VERSION_ID", "").isdigit():
+        return "debian-" + fields["VERSION_ID"]
+    return SUITE_RELEASES.get(fields.get("VERSION_CODENAME"))
+
+
+# Debian's code names and release numbers.
+SUITE_RELEASES = {"bullseye": "debian-11", "bookworm": "debian-12", "trixie": "debian-13"}
+
+
+def table_row(arch):
+    """The "arch" row of cmake/architectures.txt for ARCH, by column name."""
+    names = ["name", "debian", "musl", "suite", "gnu", "align", "user", "system", "machine", "console", "report", "rpm"]
+    with open(os.path.join(source_dir, "cmake/architectures.txt")) as file:
+        for line in file:
+            words = line.split()
+            if len(words) == len(names) + 1 and words[0] == "arch" and words[1] == arch:
+                return dict(zip(names, words[1:]))
+    raise SystemExit(f"no row for {arch} in cmake/architectures.txt")
+
+
+def defined_symbols(readelf, path):
+    """The names of the symbols PATH (an object, archive or executable) defines."""
+    output = subprocess.run([readelf, "-s", "-W", path], capture_output=True, text=True, check=True).stdout
+    names = set()
+    for line in output.splitlines():
+        words = line.split()
+        # Num: Value Size Type Bind Vis Ndx Name
+        if len(words) == 8 and words[0].endswith(":") and words[6] != "UND" and words[3] in ("FUNC", "OBJECT"):
+            names.add(words[7])
+    return names
+
+
+def libgcc_linked(arch, libc):
+    """Whether the binary holds code of the compiler's libgcc.a: whether it
+    defines a function or object that libgcc.a defines and musl's LIBC does
+    not (both define i386's __x86.get_pc_thunk.* in every object)."""
+    tree = os.path.join(build_root, arch)
+    readelf = read_fields_cache(os.path.join(tree, "CMakeCache.txt")).get("CMAKE_READELF") or "readelf"
+    compiler = None
+    for found in glob.glob(os.path.join(tree, "CMakeFiles", "*", "CMakeCXXCompiler.cmake")):
+        with open(found) as file:
+            match = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)', file.read(), re.M)
+        if match:
+            compiler = match.group(1)
+    if compiler is None:
+        raise SystemExit(f"{tree} names no C++ compiler")
+    libgcc = subprocess.run([compiler, "-print-libgcc-file-name"], capture_output=True, text=True, check=True).stdout.strip()
+    binary = os.path.join(build_root, arch, "rmdx.unstripped")
+    own = defined_symbols(readelf, libgcc) - defined_symbols(readelf, libc)
+    return bool(own & defined_symbols(readelf, binary))
+
+
+def read_fields_cache(path):
+    """NAME:TYPE=VALUE lines of a CMakeCache.txt, by name."""
+    values = {}
+    with open(path) as file:
+        for line in file:
+            match = re.match(r"^([A-Za-z_0-9]+):[A-Z]+=(.*)$", line.rstrip("\n"))
+            if match:
+                values[match.group(1)] = match.group(2)
+    return values
+
+
+def strings(value):
+    """Every string in a JSON value."""
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for member in value.values():
+            yield from strings(member)
+    elif isinstance(value, list):
+        for member in value:
+            yield from strings(member)
 
 
 DOCUMENT_FIELDS = ["spdxVersion", "dataLicense", "SPDXID", "name", "documentNamespace", "creationInfo"]
@@ -51,9 +156,11 @@ PACKAGE_FIELDS = ["SPDXID", "name", "downloadLocation"]
 ID = re.compile(r"SPDXRef-[A-Za-z0-9.-]+")
 
 
-def check_document(label, doc, arch, expected_libraries):
+def check_document(label, doc, arch, expected_libraries, binary_name, release_url=None):
     """Everything a document of ARCH must say; EXPECTED_LIBRARIES maps the
-    library's name (musl, libgcc) to (package, version)."""
+    library's name (musl, libgcc) to (package, version, package URL, CPE),
+    BINARY_NAME is the bare binary's file in DIST, RELEASE_URL where the
+    release's files are published, if the document was told."""
     for field in DOCUMENT_FIELDS:
         if field not in doc:
             fail(f"{label}: no {field}")
@@ -82,11 +189,38 @@ def check_document(label, doc, arch, expected_libraries):
 
     # rmdx and what carries it, each with the sum of its file.
     version = re.search(r"project\(rmdx VERSION ([0-9.]+)", open(os.path.join(source_dir, "CMakeLists.txt")).read()).group(1)
+    licences = {"musl": "MIT", "libgcc": "GPL-3.0-or-later WITH GCC-exception-3.1"}
+    whole = " AND ".join(["MIT"] + [licences[name] for name in ("libgcc",) if name in expected_libraries])
     rmdx = packages.get("SPDXRef-Package-rmdx", {})
-    if rmdx.get("name") != "rmdx" or rmdx.get("versionInfo") != version or rmdx.get("licenseDeclared") != "MIT":
-        fail(f"{label}: rmdx is not named with version {version} and MIT: {rmdx}")
-    if rmdx.get("packageFileName") != f"{arch}/rmdx":
-        fail(f"{label}: rmdx's file is {rmdx.get('packageFileName')}, not {arch}/rmdx")
+    if rmdx.get("name") != "rmdx" or rmdx.get("versionInfo") != version:
+        fail(f"{label}: rmdx is not named with version {version}: {rmdx}")
+    for spdx_id, package in packages.items():
+        if spdx_id.startswith(("SPDXRef-Package-rmdx", "SPDXRef-Archive-")) and \
+                (package.get("licenseConcluded"), package.get("licenseDeclared")) != (whole, whole):
+            fail(f"{label}: {package.get('name')} is under {package.get('licenseConcluded')}, not {whole}, "
+                 "the licences of the code in the binary")
+    rmdx_refs = [r.get("referenceLocator") for r in rmdx.get("externalRefs", []) if r.get("referenceType") == "purl"]
+    rmdx_purl = f"pkg:generic/rmdx@{version}"
+    if release_url:
+        rmdx_purl += "?download_url=" + purl_encode(f"{release_url}/{os.path.basename(binary_name)}")
+    if rmdx_refs != [rmdx_purl]:
+        fail(f"{label}: rmdx's package URL is {rmdx_refs}, not {rmdx_purl}")
+    for package in packages.values():
+        if package.get("checksums"):
+            location = f"{release_url}/{os.path.basename(package.get('packageFileName', ''))}" if release_url else "NOASSERTION"
+            if package.get("downloadLocation") != location:
+                fail(f"{label}: {package.get('name')} is to be downloaded from {package.get('downloadLocation')}, not {location}")
+    if rmdx.get("packageFileName") != binary_name:
+        fail(f"{label}: rmdx's file is {rmdx.get('packageFileName')}, not {binary_name}")
+    # Nothing of the machine that built it: the only absolute paths are
+    # those the packages ship (/usr/...).
+    for text in strings(doc):
+        for path in re.findall(r"(?:^|[\s(])(/[^\s,)]*)", text):
+            if not path.startswith("/usr/"):
+                fail(f"{label}: names the path {path}, which no package ships: '{text}'")
+        for own in (build_root, dist, os.environ.get("RMDX_BUILD_CACHE", "/var/cache/rmdx-build")):
+            if own in text:
+                fail(f"{label}: names {own}: '{text}'")
     commit = os.environ["RMDX_SOURCE_COMMIT"]
     if commit not in rmdx.get("sourceInfo", "") or commit not in doc.get("comment", ""):
         fail(f"{label}: the source commit {commit} is not named")
@@ -103,7 +237,7 @@ def check_document(label, doc, arch, expected_libraries):
             fail(f"{label}: the sha256 of {package.get('packageFileName')} is not the file's")
     tarball = f"rmdx-{version}-{arch}.tar.gz"
     carriers = [f for f in files if f in (tarball,) or f.endswith(".deb") or f.endswith(".rpm")]
-    if f"{arch}/rmdx" not in files or tarball not in files or len(carriers) != 3:
+    if binary_name not in files or tarball not in files or len(carriers) != 3:
         fail(f"{label}: the files with sums are {sorted(files)}, not the binary, the tarball, the .deb and the .rpm")
 
     relationships = {(r.get("spdxElementId"), r.get("relationshipType"), r.get("relatedSpdxElement"))
@@ -119,79 +253,138 @@ def check_document(label, doc, arch, expected_libraries):
                 (spdx_id, "CONTAINS", "SPDXRef-Package-rmdx") not in relationships:
             fail(f"{label}: {package.get('name')} does not CONTAIN rmdx")
 
-    licences = {"musl": "MIT", "libgcc": "GPL-3.0-or-later WITH GCC-exception-3.1"}
-    for name, (package_name, package_version) in expected_libraries.items():
-        library = packages.get(f"SPDXRef-Package-{name}", {})
+    for name in ("musl", "libgcc"):
+        library = packages.get(f"SPDXRef-Package-{name}")
+        if name not in expected_libraries:
+            if library is not None:
+                fail(f"{label}: names {name}, whose code is not in the binary")
+            continue
+        package_name, package_version, purl, cpe = expected_libraries[name]
+        library = library or {}
         if (library.get("name"), library.get("versionInfo")) != (package_name, package_version):
             fail(f"{label}: {name} is {library.get('name')} {library.get('versionInfo')}, not {package_name} {package_version}")
         if library.get("licenseDeclared") != licences[name] or library.get("licenseConcluded") != licences[name]:
             fail(f"{label}: {name}'s licence is {library.get('licenseDeclared')}, not {licences[name]}")
+        refs = {(r.get("referenceCategory"), r.get("referenceType"), r.get("referenceLocator")) for r in library.get("externalRefs", [])}
+        if refs != {("PACKAGE-MANAGER", "purl", purl), ("SECURITY", "cpe23Type", cpe)}:
+            fail(f"{label}: {name} is identified by {sorted(refs)}, not {purl} and {cpe}")
         if ("SPDXRef-Package-rmdx", "STATIC_LINK", f"SPDXRef-Package-{name}") not in relationships:
             fail(f"{label}: no STATIC_LINK from rmdx to {name}")
     return packages
 
 
-def installed_version(package, arch_qualifier, copyright):
-    # A package the build unpacked into its cache (musl-dev): the control
-    # fields kept beside it, not what dpkg has installed.
+def installed(package, arch_qualifier, copyright):
+    """The version, architecture, source package and source version of a
+    linked package: for one the build unpacked into its cache (musl-dev),
+    its control fields kept beside it; else what dpkg has installed."""
     if "/root/usr/share/doc/" in copyright:
-        control = os.path.join(copyright.split("/root/usr/share/doc/")[0], "control")
-        with open(control) as file:
-            for line in file:
-                if line.startswith("Version: "):
-                    return line[len("Version: "):].strip()
-        return None
+        fields = read_fields(os.path.join(copyright.split("/root/usr/share/doc/")[0], "control"))
+        source = fields.get("Source", package)
+        source_version = fields["Version"]
+        match = re.match(r"^(\S+) \((.+)\)$", source)
+        if match:
+            source, source_version = match.groups()
+        return fields["Version"], fields["Architecture"], source, source_version
     for query in ([f"{package}:{arch_qualifier}"], [package]):
-        result = subprocess.run(["dpkg-query", "-W", "-f=${Version}"] + query, capture_output=True, text=True)
+        result = subprocess.run(["dpkg-query", "-W", "-f=${Version}\t${Architecture}\t${source:Package}\t${source:Version}"] + query,
+                                capture_output=True, text=True)
         if result.returncode == 0 and result.stdout:
-            return result.stdout
-    return None
+            return tuple(result.stdout.split("\t"))
+    return None, None, None, None
 
 
-arches = sorted(entry for entry in os.listdir(dist) if os.path.isdir(os.path.join(dist, entry)))
+def purl_encode(value):
+    return "".join(c if c.isalnum() or c in ".-_~" else "%%%02X" % ord(c) for c in value)
+
+
+def upstream_version(version):
+    return re.sub(r"-[^-]*$", "", re.sub(r"^[0-9]+:", "", version))
+
+
+with open(os.path.join(source_dir, "cmake/architectures.txt")) as file:
+    arches = sorted(line.split()[1] for line in file if line.startswith("arch "))
 if not arches:
-    fail(f"no architecture in {dist}")
+    fail("no architecture in cmake/architectures.txt")
+with open(os.path.join(dist, "SHA256SUMS")) as file:
+    listed = {line.rstrip("\n").split("  ", 1)[1] for line in file}
+CPE_PRODUCTS = {"musl": "musl-libc:musl", "libgcc": "gnu:gcc"}
+RELEASE_URL = "https://example.org/rmdx/releases/1.0.0"
 for arch in arches:
-    names = subprocess.run(["cmake", f"-DARCH={arch}", "-P", os.path.join(source_dir, "cmake/release-arch-names.cmake")],
-                           capture_output=True, text=True, check=True).stdout.split()
+    row = table_row(arch)
     sboms = [f for f in os.listdir(dist) if f.endswith(f"-{arch}.spdx.json")]
     if len(sboms) != 1:
         fail(f"{arch}: the bills of materials are {sboms}")
         continue
     with open(os.path.join(dist, sboms[0])) as file:
         doc = json.load(file)
+    # The bare binary as the release page lists it (ARCH/rmdx, or the flat
+    # rmdx-VERSION-ARCH).
+    binaries = sorted(name for name in listed if name in (f"{arch}/rmdx",) or re.fullmatch(rf"rmdx-[0-9.]+-{re.escape(arch)}", name))
+    if len(binaries) != 1:
+        fail(f"{arch}: SHA256SUMS lists the binaries {binaries}")
+        continue
     # What dpkg says is installed (or the fetched package's own control
-    # fields say), independent of linked-libraries.txt.
+    # fields say), independent of linked-libraries.txt; whether libgcc is
+    # linked, from the symbols.
     expected = {}
     for fields in linked(arch):
         name = "musl" if fields[0].startswith("musl") else "libgcc"
-        expected[name] = (fields[0], installed_version(fields[0], names[0], fields[2]))
-    if sorted(expected) != ["libgcc", "musl"]:
-        fail(f"{arch}: the build links {sorted(expected)}, not musl and libgcc")
-    check_document(sboms[0], doc, arch, expected)
+        version, package_arch, source, source_version = installed(fields[0], row["debian"], fields[2])
+        if (fields[4], fields[5]) != (source, source_version):
+            fail(f"{arch}: linked-libraries.txt says {fields[0]} is built from {fields[4]} {fields[5]}, "
+                 f"its package says {source} {source_version}")
+        if name == "musl":
+            release = machine_release() if row["suite"] == "-" else SUITE_RELEASES.get(row["suite"].replace("-backports", ""))
+        else:
+            release = machine_release()
+        upstream = source if source_version == version else f"{source}@{source_version}"
+        purl = (f"pkg:deb/debian/{fields[0]}@{purl_encode(version)}?arch={package_arch}&distro={release}"
+                f"&upstream={purl_encode(upstream)}")
+        cpe = f"cpe:2.3:a:{CPE_PRODUCTS[name]}:{upstream_version(version)}:*:*:*:*:*:*:*"
+        expected[name] = (fields[0], version, purl, cpe)
+    if "musl" not in expected:
+        fail(f"{arch}: linked-libraries.txt does not list musl")
+        continue
+    musl_copyright = [fields[2] for fields in linked(arch) if fields[0].startswith("musl")][0]
+    musl_root = musl_copyright.split("/usr/share/doc/")[0]
+    in_binary = libgcc_linked(arch, os.path.join(musl_root, "usr/lib", row["musl"], "libc.a"))
+    if ("libgcc" in expected) != in_binary:
+        fail(f"{arch}: linked-libraries.txt {'lists' if 'libgcc' in expected else 'does not list'} libgcc, "
+             f"while the binary {'does' if in_binary else 'does not'} define symbols of libgcc.a")
+    check_document(sboms[0], doc, arch, expected, binaries[0])
 
-    # The same document, made again with another musl version fed in.
-    faked_linked = os.path.join(work, f"{arch}-linked-libraries.txt")
+    # The same document, made again with another musl version fed in, and
+    # told where the release is published.
+    faked_dir = os.path.join(work, arch)
+    os.makedirs(faked_dir, exist_ok=True)
+    faked_linked = os.path.join(faked_dir, "linked-libraries.txt")
     with open(faked_linked, "w") as file:
         for fields in linked(arch):
             if fields[0].startswith("musl"):
-                fields[1] = "9.9.9-0faked1"
+                fields[1] = fields[5] = "9.9.9-0faked1"
             file.write("\t".join(fields) + "\n")
+    with open(os.path.join(build_root, arch, "linked-origins.txt")) as source, \
+            open(os.path.join(faked_dir, "linked-origins.txt"), "w") as copy:
+        copy.write(source.read())
     version = doc["packages"][0]["versionInfo"]
     shipped = [p["packageFileName"] for p in doc["packages"] if p.get("checksums")]
     faked_out = os.path.join(work, f"{arch}-faked.spdx.json")
     subprocess.run(["cmake", f"-DOUTPUT={faked_out}", f"-DVERSION={version}", f"-DARCH={arch}",
                     f"-DEPOCH={os.environ['SOURCE_DATE_EPOCH']}", f"-DCOMMIT={os.environ['RMDX_SOURCE_COMMIT']}",
                     f"-DLINKED={faked_linked}", f"-DDIST={dist}", "-DFILES=" + ";".join(shipped),
+                    f"-DRMDX_RELEASE_URL={RELEASE_URL}",
                     "-P", os.path.join(source_dir, "cmake/release-sbom.cmake")], check=True)
     with open(faked_out) as file:
         faked = json.load(file)
-    expected["musl"] = (expected["musl"][0], "9.9.9-0faked1")
-    check_document(f"{arch} with a faked musl", faked, arch, expected)
+    musl = expected["musl"]
+    expected["musl"] = (musl[0], "9.9.9-0faked1", re.sub(r"@[^?]*", "@9.9.9-0faked1", musl[2], count=1),
+                        musl[3].replace(f":{upstream_version(musl[1])}:", ":9.9.9:"))
+    check_document(f"{arch} with a faked musl", faked, arch, expected, binaries[0], RELEASE_URL)
     if faked["documentNamespace"] == doc["documentNamespace"]:
         fail(f"{arch}: the faked musl version left the documentNamespace as it was")
-    print(f"checked: {sboms[0]}, and again with musl 9.9.9-0faked1")
+    print(f"checked: {sboms[0]} ({', '.join(sorted(expected))}), and again with musl 9.9.9-0faked1 and a release address")
 
 if failures:
     sys.exit(1)
-print("ok: every bill of materials is SPDX 2.3, its sums match, it names the linked musl and libgcc, and follows musl's version")
+print("ok: every bill of materials is SPDX 2.3, its sums match, it names and identifies what the link put into the binary, "
+      "with its licences, no build path, and follows musl's version")
