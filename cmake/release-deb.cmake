@@ -1,5 +1,6 @@
 # The release's .deb of one architecture: the very binary of
-# dist/rmdx-<version>-<arch> as /usr/bin/rmdx, the man page, and in
+# dist/rmdx-<version>-<arch> as /usr/bin/rmdx, the man page, what
+# find_package(rmdx) reads in /usr/share/rmdx/cmake, and in
 # /usr/share/doc/rmdx the copyright file in Debian's machine-readable
 # format with the third parties' licence texts beside it. Packed by
 # dpkg-deb as root's files with every mtime at the source date, so two
@@ -31,15 +32,18 @@ endfunction()
 
 function(rmdx_release_deb)
     cmake_parse_arguments(PARSE_ARGV 0 arg ""
-        "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;VERSION;DEB_ARCH;EPOCH;COMMIT;OUTPUT" "LIBRARIES")
+        "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;CONFIG;VERSION;DEB_ARCH;EPOCH;COMMIT;OUTPUT" "LIBRARIES")
     rmdx_package_texts("${arg_SOURCE_DIR}" maintainer synopsis description)
     rmdx_linked_sources("${arg_LIBRARIES}" built_using provides)
     set(stage "${arg_STAGE}")
     set(doc "${stage}/usr/share/doc/rmdx")
     file(REMOVE_RECURSE "${stage}")
     file(MAKE_DIRECTORY "${stage}/DEBIAN" "${stage}/usr/bin" "${stage}/usr/share/man/man1"
-        "${stage}/usr/share/lintian/overrides")
+        "${stage}/usr/share/lintian/overrides" "${stage}/usr/share/rmdx/cmake")
     file(COPY_FILE "${arg_BINARY}" "${stage}/usr/bin/rmdx")
+    foreach(file rmdxConfig.cmake rmdxConfigVersion.cmake)
+        file(COPY_FILE "${arg_CONFIG}/${file}" "${stage}/usr/share/rmdx/cmake/${file}")
+    endforeach()
     rmdx_gzip("${arg_MAN_PAGE}" "${stage}/usr/share/man/man1/rmdx.1.gz")
     file(COPY_FILE "${arg_SOURCE_DIR}/packaging/debian/rmdx.lintian-overrides"
         "${stage}/usr/share/lintian/overrides/rmdx")

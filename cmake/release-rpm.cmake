@@ -1,15 +1,19 @@
 # The release's .rpm of one architecture, from packaging/rpm/rmdx.spec:
 # the binary of dist/rmdx-<version>-<arch> as /usr/bin/rmdx, the man page,
-# and the licence texts in /usr/share/licenses/rmdx. Built with Debian's
+# what find_package(rmdx) reads in /usr/share/rmdx/cmake, and the licence
+# texts in /usr/share/licenses/rmdx. Built with Debian's
 # rpmbuild in a top directory of its own; the build time and the files'
 # times are the source date (see the spec file).
 function(rmdx_release_rpm)
     cmake_parse_arguments(PARSE_ARGV 0 arg ""
-        "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;VERSION;RPM_ARCH;EPOCH;OUTPUT" "LIBRARIES")
+        "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;CONFIG;VERSION;RPM_ARCH;EPOCH;OUTPUT" "LIBRARIES")
     set(stage "${arg_STAGE}")
     file(REMOVE_RECURSE "${stage}")
-    file(MAKE_DIRECTORY "${stage}/files/licences" "${stage}/top")
+    file(MAKE_DIRECTORY "${stage}/files/licences" "${stage}/files/cmake" "${stage}/top")
     file(COPY_FILE "${arg_BINARY}" "${stage}/files/rmdx")
+    foreach(file rmdxConfig.cmake rmdxConfigVersion.cmake)
+        file(COPY_FILE "${arg_CONFIG}/${file}" "${stage}/files/cmake/${file}")
+    endforeach()
     rmdx_gzip("${arg_MAN_PAGE}" "${stage}/files/rmdx.1.gz")
     file(COPY_FILE "${arg_SOURCE_DIR}/LICENSE" "${stage}/files/licences/LICENSE")
     rmdx_stage_licences("${arg_LIBRARIES}" "${stage}/files/licences")

@@ -2,7 +2,8 @@
 # whose names differ, as a release page holds them. For each architecture:
 #   dist/rmdx-<version>-<arch>          the stripped binary
 #   dist/rmdx-<version>-<arch>.tar.gz   under rmdx-<version>-<arch>/ what an
-#       install holds (bin/rmdx, share/man/man1/rmdx.1) and the licences in
+#       install holds (bin/rmdx, share/man/man1/rmdx.1, and what
+#       find_package(rmdx) reads in share/rmdx/cmake) and the licences in
 #       share/doc/rmdx/: LICENSE, and in third-party/ for each library linked
 #       into the binary the copyright file of the Debian package it came
 #       from, as linked-libraries.txt names it, with the GPL-3 text
@@ -94,12 +95,29 @@ foreach(arch IN LISTS arches)
     set(build "${build_root}/${arch}")
     rmdx_release_arch_names("${arch}" deb_arch rpm_arch)
     set(name "rmdx-${version}-${arch}")
-    execute_process(
-        COMMAND "${CMAKE_COMMAND}" --install "${build}" --component runtime --prefix "${stage_root}/${name}"
-        RESULT_VARIABLE status OUTPUT_QUIET)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "release: cmake --install ${build} failed")
-    endif()
+    foreach(component runtime cmake-config)
+        execute_process(
+            COMMAND "${CMAKE_COMMAND}" --install "${build}" --component ${component} --prefix "${stage_root}/${name}"
+            RESULT_VARIABLE status OUTPUT_QUIET)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "release: cmake --install ${build} --component ${component} failed")
+        endif()
+    endforeach()
+    # The package configuration names no architecture: a consumer that
+    # takes it from one architecture's release takes the same bytes as
+    # from any other's.
+    set(config "${stage_root}/${name}/share/rmdx/cmake")
+    foreach(file rmdxConfig.cmake rmdxConfigVersion.cmake)
+        if(NOT EXISTS "${config}/${file}")
+            message(FATAL_ERROR "release: the install of ${build} has no share/rmdx/cmake/${file}")
+        endif()
+        file(SHA256 "${config}/${file}" sum)
+        if(DEFINED config_sum_${file} AND NOT sum STREQUAL config_sum_${file})
+            message(FATAL_ERROR "release: share/rmdx/cmake/${file} of ${arch} differs from that of ${config_arch}")
+        endif()
+        set(config_sum_${file} "${sum}")
+    endforeach()
+    set(config_arch "${arch}")
 
     # The licences. The third parties' come from the package that holds
     # each library as linked, so they match the bytes in the binary.
@@ -132,7 +150,7 @@ foreach(arch IN LISTS arches)
 
     set(deb "rmdx_${version}_${deb_arch}.deb")
     rmdx_release_deb(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/deb-${arch}"
-        BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1"
+        BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1" CONFIG "${config}"
         VERSION "${version}" DEB_ARCH "${deb_arch}" EPOCH "${epoch}" COMMIT "${commit}"
         LIBRARIES ${libraries} OUTPUT "${dist}/${deb}")
     list(APPEND shipped "${deb}")
@@ -140,7 +158,7 @@ foreach(arch IN LISTS arches)
 
     set(rpm "rmdx-${version}-1.${rpm_arch}.rpm")
     rmdx_release_rpm(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/rpm-${arch}"
-        BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1"
+        BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1" CONFIG "${config}"
         VERSION "${version}" RPM_ARCH "${rpm_arch}" EPOCH "${epoch}"
         LIBRARIES ${libraries} OUTPUT "${dist}/${rpm}")
     list(APPEND shipped "${rpm}")

@@ -7,11 +7,16 @@
 #     and the installed /usr/bin/rmdx is the file SHA256SUMS lists for the
 #     architecture, byte for byte, and runs the ormadex put beside it
 #     (natively where this kernel can, else under qemu-user);
-#   - each holds exactly the binary, the man page and the licence texts,
+#   - each holds exactly the binary, the man page, the package
+#     configuration of find_package(rmdx) and the licence texts,
 #     and its fields name the version, the architecture, the licences, the
 #     maintainer and description of packaging/debian/control, and the
 #     linked libraries (the .deb's Built-Using: their source packages;
 #     the .rpm's Provides: bundled(NAME) = UPSTREAM-VERSION);
+#   - find_package(rmdx 1.0 REQUIRED) with CMAKE_PREFIX_PATH at the usr of
+#     each scratch root, and at the top of each unpacked tarball, gives
+#     the rmdx::rmdx of that tree, whose bytes are the file SHA256SUMS
+#     lists; the package configuration is the same bytes in every one;
 #   - lintian finds nothing on the .deb but the documented override, and
 #     rpmlint nothing on the .rpm that the spec file does not explain.
 #
@@ -79,14 +84,55 @@ run_installed() { # arch root
     $emulator "$2/usr/bin/rmdx" one 'two words'
 }
 
-check_installed() { # what arch root
-    sum=$(sha256sum "$3/usr/bin/rmdx" | cut -d ' ' -f 1)
+is_listed() { # what arch file
+    sum=$(sha256sum "$3" | cut -d ' ' -f 1)
     listed=$(awk -v file="rmdx-$version-$2" '$2 == file { print $1 }' "$dist/SHA256SUMS")
     if [ -z "$listed" ] || [ "$sum" != "$listed" ]; then
-        fail "$1: the installed /usr/bin/rmdx ($sum) is not rmdx-$version-$2 of SHA256SUMS ('$listed')"
+        fail "$1: $3 ($sum) is not rmdx-$version-$2 of SHA256SUMS ('$listed')"
     fi
+}
+
+check_installed() { # what arch root
+    is_listed "$1" "$2" "$3/usr/bin/rmdx"
     output=$(run_installed "$2" "$3" 2>&1) || fail "$1: the installed rmdx failed: $output"
     [ "$output" = "ormadex got 2: one two words" ] || fail "$1: the installed rmdx gave: $output"
+}
+
+# A CMake project that takes rmdx as a product would and writes down
+# where rmdx::rmdx lies and its version; configuring it needs no compiler.
+finder="$work/finder"
+mkdir -p "$finder"
+cat >"$finder/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(finder LANGUAGES NONE)
+find_package(rmdx 1.0 REQUIRED)
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/found" CONTENT "$<TARGET_FILE:rmdx::rmdx> ${rmdx_VERSION}\n")
+EOF
+config_first=
+check_found() { # what arch prefix
+    build="$work/found-$1"
+    if ! cmake -S "$finder" -B "$build" "-DCMAKE_PREFIX_PATH=$3" \
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$build.log" 2>&1; then
+        cat "$build.log"
+        fail "$1: find_package(rmdx 1.0 REQUIRED) fails with CMAKE_PREFIX_PATH=$3"
+        return
+    fi
+    found=$(cat "$build/found")
+    if [ "$found" != "$3/bin/rmdx $version" ]; then
+        fail "$1: find_package(rmdx) with CMAKE_PREFIX_PATH=$3 gives rmdx::rmdx and its version as: $found"
+        return
+    fi
+    is_listed "$1" "$2" "$3/bin/rmdx"
+    # Every tree holds the same package configuration: the first one
+    # checked is what the others must be.
+    if [ -z "$config_first" ]; then
+        config_first=$3
+    else
+        for file in rmdxConfig.cmake rmdxConfigVersion.cmake; do
+            cmp -s "$3/share/rmdx/cmake/$file" "$config_first/share/rmdx/cmake/$file" ||
+                fail "$1: share/rmdx/cmake/$file differs from that in $config_first"
+        done
+    fi
 }
 
 # The licence texts a package must carry in DIR (for the architecture in
@@ -149,13 +195,15 @@ for arch in $arches; do
         files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ' ')
         expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.gz root/root ./usr/share/doc/rmdx/copyright \
 ${deb_libgcc}\
-root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/share/lintian/overrides/rmdx root/root ./usr/share/man/man1/rmdx.1.gz "
+root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/share/lintian/overrides/rmdx root/root ./usr/share/man/man1/rmdx.1.gz \
+root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cmake/rmdxConfigVersion.cmake "
         [ "$files" = "$expected" ] || fail "$name holds: $files"
         root="$work/deb-$arch"
         mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
         : >"$root/var/lib/dpkg/status"
         if dpkg --root="$root" --force-architecture --force-script-chrootless -i "$deb" >"$work/deb-$arch.log" 2>&1; then
             check_installed "$name" "$arch" "$root"
+            check_found "$name" "$arch" "$root/usr"
             check_licences "$name" "$root/usr/share/doc/rmdx" no
             if [ -z "$libgcc" ]; then
                 ! grep -q 'GPL' "$root/usr/share/doc/rmdx/copyright" ||
@@ -202,13 +250,15 @@ root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/sh
         files=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
             grep -v '^d' | tr '\n' ';')
         expected="-rwxr-xr-x root:root /usr/bin/rmdx;-rw-r--r-- root:root /usr/share/licenses/rmdx/LICENSE;\
-${rpm_libgcc}-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.copyright;-rw-r--r-- root:root /usr/share/man/man1/rmdx.1.gz;"
+${rpm_libgcc}-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.copyright;-rw-r--r-- root:root /usr/share/man/man1/rmdx.1.gz;\
+-rw-r--r-- root:root /usr/share/rmdx/cmake/rmdxConfig.cmake;-rw-r--r-- root:root /usr/share/rmdx/cmake/rmdxConfigVersion.cmake;"
         [ "$files" = "$expected" ] || fail "$name holds: $files"
         root="$work/rpm-$arch"
         mkdir -p "$root"
         if rpm --root="$root" --initdb >"$work/rpm-$arch.log" 2>&1 &&
             rpm --root="$root" -i --nodeps --ignorearch --ignoreos "$rpm" >>"$work/rpm-$arch.log" 2>&1; then
             check_installed "$name" "$arch" "$root"
+            check_found "$name" "$arch" "$root/usr"
             check_licences "$name" "$root/usr/share/licenses/rmdx" yes
         else
             cat "$work/rpm-$arch.log"
@@ -226,7 +276,16 @@ ${rpm_libgcc}-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.
             grep -v -x -F "$explained" || true)
         [ -z "$unexplained" ] || fail "rpmlint on $name found what the spec file does not explain: $unexplained"
     fi
-    echo "checked: $arch ($(basename "$deb"), $(basename "$rpm"))"
+
+    # The tarball, unpacked anywhere, is a prefix find_package takes.
+    tarball="$dist/rmdx-$version-$arch.tar.gz"
+    mkdir -p "$work/tar-$arch"
+    if tar -xzf "$tarball" -C "$work/tar-$arch"; then
+        check_found "$(basename "$tarball")" "$arch" "$work/tar-$arch/rmdx-$version-$arch"
+    else
+        fail "tar cannot unpack $tarball"
+    fi
+    echo "checked: $arch ($(basename "$deb"), $(basename "$rpm"), $(basename "$tarball"))"
 done
 
-[ "$failures" -eq 0 ] && echo "ok: every package installs the release's binary, runs, carries its licences and passes lintian and rpmlint"
+[ "$failures" -eq 0 ] && echo "ok: every package installs the release's binary, runs, carries its licences, gives it to find_package and passes lintian and rpmlint"

@@ -180,7 +180,8 @@ for arch in $arches; do
     linked="$work/one/build/$arch/linked-libraries.txt"
     members=$(tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
     expected=$({
-        printf '%s\n' bin/rmdx share/man/man1/rmdx.1 share/doc/rmdx/LICENSE
+        printf '%s\n' bin/rmdx share/man/man1/rmdx.1 share/rmdx/cmake/rmdxConfig.cmake \
+            share/rmdx/cmake/rmdxConfigVersion.cmake share/doc/rmdx/LICENSE
         awk -F '\t' '{ print "share/doc/rmdx/third-party/" $1 ".copyright" } $1 ~ /^libgcc-/ { print "share/doc/rmdx/third-party/GPL-3" }' "$linked"
     } | sort)
     if [ "$members" != "$expected" ]; then
