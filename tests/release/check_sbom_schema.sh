@@ -53,7 +53,7 @@ if [ ! -f "$ajv" ]; then
     rm -rf "$entry/new"
     mkdir -p "$entry/new"
     cp "$source_dir/tests/release/spdx-validator/package.json" "$lock" "$entry/new/"
-    (cd "$entry/new" && timeout -k 5 "$(limit npm_install_seconds)" npm ci --cache "$entry/npm-cache" \
+    (cd "$entry/new" && timeout -k "$(limit kill_grace_seconds)" "$(limit npm_install_seconds)" npm ci --cache "$entry/npm-cache" \
         --no-audit --no-fund --ignore-scripts --loglevel=error) ||
         fail "npm ci of tests/release/spdx-validator failed or took over $(limit npm_install_seconds) s"
     rm -rf "$entry/node_modules"
