@@ -23,6 +23,7 @@
 set -eu
 
 source_dir=$(cd "${1:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}" && pwd)
+copy_sources="$(cd "$(dirname "$0")/.." && pwd)/copy_sources.sh"
 work=${2:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}
 arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
 [ -n "$arches" ] || { echo "release check: no architecture in cmake/architectures.txt" >&2; exit 1; }
@@ -97,7 +98,7 @@ build_release() { # copy-dir jobs command...
 # the second build starts in a later second than the first (and a year
 # later, as faketime tells it), and the check says so rather than assume it.
 first_start=$(date +%s)
-sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$work/one"
+sh "$copy_sources" "$source_dir" "$work/one"
 build_release "$work/one" 1 env TZ=GMT+12 LANG=C.UTF-8 LC_ALL=C.UTF-8 taskset -c 0 sh -c 'umask 0022 && exec "$@"' sh
 
 # The second builder: another build cache, holding what the first fetched
@@ -114,15 +115,18 @@ localedef -i fr_CH -f UTF-8 "$second/locales/fr_CH.UTF-8" || {
     exit 1
 }
 mkdir -p "$second/stored" "$second/source-tree" "$second/home" "$second/tmp"
-sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$second/stored"
+sh "$copy_sources" "$source_dir" "$second/stored"
 chown -R nobody:nogroup "$second/stored" "$second/cache" "$second/home" "$second/tmp"
 disorderfs --shuffle-dirents=yes --multi-user=yes "$second/stored" "$second/source-tree" >/dev/null
 second_start=$(date +%s)
+# From a directory its user may enter: the test's own may be below /root.
+cd "$second"
 build_release "$second/source-tree" "$(nproc)" \
     env TZ=GMT-14 LANG=fr_CH.UTF-8 LC_ALL=fr_CH.UTF-8 LANGUAGE=fr_CH:fr LOCPATH="$second/locales" \
     HOME="$second/home" TMPDIR="$second/tmp" RMDX_BUILD_CACHE="$second/cache" \
     setpriv --reuid=nobody --regid=nogroup --clear-groups \
     faketime -f +373d sh -c 'umask 0002 && exec "$@"' sh
+cd "$work"
 if [ "$second_start" -le "$first_start" ]; then
     echo "release check: both builds started in second $first_start; a leaked build time would not show" >&2
     exit 1
