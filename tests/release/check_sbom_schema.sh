@@ -1,6 +1,6 @@
 #!/bin/sh
 # Validates every bill of materials of a release against the SPDX 2.3 JSON
-# schema that the SPDX project publishes (its specification repository,
+# schema that the SPDX project publishes (in its own repository at the
 # tag v2.3, schemas/spdx-schema.json), with the JSON Schema validator ajv, and shows
 # that the validator refuses documents that break the schema: a package
 # without its name, a relationship type SPDX does not define, a creation
@@ -33,7 +33,7 @@ fail() {
 }
 
 [ -f "$schema" ] ||
-    fail "no $schema: it is the SPDX 2.3 JSON schema, schemas/spdx-schema.json of the SPDX specification repository's tag v2.3 (sha256 $schema_sha256)"
+    fail "no $schema: it is the SPDX 2.3 JSON schema, schemas/spdx-schema.json at the tag v2.3 of the SPDX project's repository (sha256 $schema_sha256)"
 [ "$(sha256sum <"$schema" | cut -d ' ' -f 1)" = "$schema_sha256" ] ||
     fail "$schema is not the published SPDX 2.3 schema (sha256 $schema_sha256)"
 for tool in node npm python3; do
