@@ -9,13 +9,15 @@
 #
 # SUITE "-" is the machine's own (VERSION_CODENAME in /etc/os-release).
 #
-# The directory holds root/ (the package's files: usr/lib/<triplet>,
+# The directory holds the .deb itself (for the build record and a later
+# rebuild), root/ (the package's files: usr/lib/<triplet>,
 # usr/include/<triplet>, usr/share/doc/musl-dev/copyright), "control",
 # the package's control fields as dpkg-deb -f prints them, and "taken",
 # the line "musl-dev VERSION". The cache is $RMDX_BUILD_CACHE (default
 # /var/cache/rmdx-build). An entry, once fetched, is kept: the build needs
 # the network only the first time, and its bytes do not move with the
-# archive. Remove the entry to take a newer one.
+# archive. Remove the entry to take a newer one. An entry made before the
+# .deb was kept is fetched again.
 set -eu
 
 usage="usage: fetch_musl.sh SUITE ARCH"
@@ -32,18 +34,27 @@ fail_prefix="rmdx build"
 
 base="$cache/musl/$suite-$arch"
 hold_entry "$base"
-if [ -s "$base/taken" ] && [ -s "$base/control" ] && [ -d "$base/root/usr/lib" ]; then
+deb=$(find "$base" -maxdepth 1 -name 'musl-dev_*.deb' | head -n 1)
+if [ -n "$deb" ] && [ -s "$base/taken" ] && [ -s "$base/control" ] && [ -d "$base/root/usr/lib" ]; then
     echo "$base"
     exit 0
 fi
 
-apt_suite "$suite" "$arch"
 work=$(mktemp -d "$base/download.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && download musl-dev) ||
-    lane_fail "cannot download musl-dev ($suite $arch) with 'apt-get download'"
-deb=$(find "$work" -maxdepth 1 -name 'musl-dev_*.deb' | head -n 1)
-[ -n "$deb" ] || lane_fail "'apt-get download musl-dev' ($suite $arch) left no .deb file"
+# An entry that holds its .deb (kept by an earlier fetch, or placed there
+# by script/rebuild) is unpacked from it, with no look at the archive.
+if [ -z "$deb" ]; then
+    apt_suite "$suite" "$arch"
+    (cd "$work" && download musl-dev) ||
+        lane_fail "cannot download musl-dev ($suite $arch) with 'apt-get download'"
+    fetched=$(find "$work" -maxdepth 1 -name 'musl-dev_*.deb' | head -n 1)
+    [ -n "$fetched" ] || lane_fail "'apt-get download musl-dev' ($suite $arch) left no .deb file"
+    deb="$base/$(basename "$fetched")"
+    mv "$fetched" "$deb"
+    # The entry is kept for good, so the lists it came from are not.
+    rm -rf "$apt_dir"
+fi
 dpkg-deb -x "$deb" "$work/root" || lane_fail "cannot unpack $(basename "$deb")"
 [ -s "$work/root/usr/share/doc/musl-dev/copyright" ] ||
     lane_fail "musl-dev ($suite $arch) holds no usr/share/doc/musl-dev/copyright"
@@ -52,7 +63,5 @@ rm -rf "$base/root"
 mv "$work/root" "$base/root"
 dpkg-deb -f "$deb" >"$base/control"
 echo "musl-dev $version" >"$base/taken"
-# The entry is kept for good, so the lists it came from are not.
-rm -rf "$apt_dir"
 echo "rmdx build: $suite $arch musl-dev $version" >&2
 echo "$base"

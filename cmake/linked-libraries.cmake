@@ -63,6 +63,34 @@ function(rmdx_machine_release out_var)
     set(${out_var} "${release}" PARENT_SCOPE)
 endfunction()
 
+# The Debian release that PACKAGE at VERSION came from, as the package
+# lists of this system's apt name its suite ("bookworm/main"); the
+# building system's own release when no list names it (a system whose
+# lists were dropped). A compiler of another release, unpacked or pinned
+# on this system, is named by its own release, not this system's.
+function(rmdx_package_release package version out_var)
+    rmdx_machine_release(release)
+    find_program(RMDX_APT_CACHE apt-cache)
+    if(RMDX_APT_CACHE AND NOT package STREQUAL "")
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C "${RMDX_APT_CACHE}" madison "${package}"
+            OUTPUT_VARIABLE offered ERROR_QUIET RESULT_VARIABLE status)
+        if(status EQUAL 0)
+            string(REPLACE "\n" ";" offered "${offered}")
+            string(REPLACE "
+" ";" offered "${offered}")
+            foreach(line IN LISTS offered)
+                # "  pkg | version | http://site/debian bookworm/main amd64 Packages"
+                string(REGEX MATCH "^ *[^ |]+ +\| +([^ |]+) +\| +[^ ]+ +([^ /]+)/" matched "${line}")
+                if(matched AND CMAKE_MATCH_1 STREQUAL version)
+                    rmdx_debian_release("${CMAKE_MATCH_2}" release)
+                    break()
+                endif()
+            endforeach()
+        endif()
+    endif()
+    set(${out_var} "${release}" PARENT_SCOPE)
+endfunction()
+
 # The fields of the installed package that holds LIBRARY, as a list:
 # package, version, copyright file, source, source version, architecture;
 # all empty if none does.
@@ -150,16 +178,26 @@ function(rmdx_linked_libraries target dir)
         get_filename_component(entry "${entry}" NAME)
         string(REGEX REPLACE "-[^-]+$" "" suite "${entry}")
         rmdx_debian_release("${suite}" musl_release)
+        # The .deb itself, for the release's build record.
+        get_filename_component(entry "${RMDX_MUSL_ROOT}" DIRECTORY)
+        file(GLOB musl_deb "${entry}/musl-dev_*.deb")
+        file(WRITE "${dir}/linked-musl-deb.txt" "${musl_deb}\n")
     else()
         rmdx_installed_package("${libc}" musl)
         set(shipped "${libc}")
-        set(musl_release "${machine_release}")
+        list(GET musl 0 musl_package)
+        list(GET musl 1 musl_version)
+        rmdx_package_release("${musl_package}" "${musl_version}" musl_release)
+        file(REMOVE "${dir}/linked-musl-deb.txt")
     endif()
 
     execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name
         OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     get_filename_component(libgcc "${libgcc}" ABSOLUTE)
     rmdx_installed_package("${libgcc}" gcc)
+    list(GET gcc 0 gcc_package)
+    list(GET gcc 1 gcc_version)
+    rmdx_package_release("${gcc_package}" "${gcc_version}" gcc_release)
 
     # One line a candidate: the archive on this machine, then the fields
     # of both files.
@@ -172,7 +210,7 @@ function(rmdx_linked_libraries target dir)
         else()
             set(file "${libgcc}")
             set(as_shipped "${libgcc}")
-            set(release "${machine_release}")
+            set(release "${gcc_release}")
         endif()
         get_filename_component(file "${file}" REALPATH)
         list(GET ${library} 0 package)

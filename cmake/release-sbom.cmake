@@ -102,8 +102,76 @@ function(rmdx_spdx_package out_var id name)
     set(${out_var} "${json}\n    }" PARENT_SCOPE)
 endfunction()
 
+# The build record and the tools that decided the bytes: the record as a
+# file of the release (METAFILE_OF the binary), each tool as a Debian
+# package (BUILD_TOOL_OF it), named with the sha256 of its .deb. Appends
+# to the caller's packages, links and inputs; nothing without a record.
+function(rmdx_sbom_build_record record arch dist)
+    if(record STREQUAL "")
+        return()
+    endif()
+    include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/release-buildinfo.cmake")
+    include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/architectures.cmake")
+    include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/linked-libraries.cmake")
+    rmdx_architecture("${arch}" row)
+    rmdx_buildinfo_tools("${record}" "${row_gnu}" "${row_debian}" tools)
+    foreach(tool IN LISTS tools)
+        string(REPLACE " " ";" fields "${tool}")
+        list(GET fields 0 suite)
+        list(GET fields 1 package)
+        list(GET fields 2 version)
+        list(GET fields 3 architecture)
+        list(GET fields 4 sum)
+        string(MAKE_C_IDENTIFIER "${package}" id)
+        string(REPLACE "_" "-" id "BuildTool-${id}")
+        rmdx_json_string("${version}" version_json)
+        rmdx_purl_encode("${version}" purl_version)
+        rmdx_debian_release("${suite}" release)
+        rmdx_json_string("pkg:deb/debian/${package}@${purl_version}?arch=${architecture}&distro=${release}" purl_json)
+        rmdx_spdx_package(entry "SPDXRef-${id}" "${package}"
+            versionInfo "${version_json}"
+            supplier "\"Organization: Debian\""
+            downloadLocation "\"NOASSERTION\""
+            filesAnalyzed false
+            licenseConcluded "\"NOASSERTION\""
+            licenseDeclared "\"NOASSERTION\""
+            copyrightText "\"NOASSERTION\""
+            sourceInfo "\"the Debian package ${package} ${version} (${architecture}, ${release}), whose .deb has the sha256 ${sum}\""
+            primaryPackagePurpose "\"APPLICATION\""
+            externalRefs "[ { \"referenceCategory\": \"PACKAGE-MANAGER\", \"referenceType\": \"purl\", \"referenceLocator\": ${purl_json} } ]")
+        string(APPEND packages ",\n${entry}")
+        string(APPEND links ",\n    { \"spdxElementId\": \"SPDXRef-${id}\", \"relationshipType\": \"BUILD_TOOL_OF\", \"relatedSpdxElement\": \"SPDXRef-Package-rmdx\" }")
+        string(APPEND inputs "${tool};")
+    endforeach()
+
+    get_filename_component(name "${record}" NAME)
+    file(SHA256 "${record}" sum)
+    set(location "NOASSERTION")
+    if(RMDX_RELEASE_URL)
+        set(location "${RMDX_RELEASE_URL}/${name}")
+    endif()
+    rmdx_json_string("${location}" location_json)
+    rmdx_spdx_package(entry "SPDXRef-BuildRecord" "${name}"
+        packageFileName "\"${name}\""
+        supplier "\"Organization: rmdx authors\""
+        downloadLocation "${location_json}"
+        filesAnalyzed false
+        checksums "[ { \"algorithm\": \"SHA256\", \"checksumValue\": \"${sum}\" } ]"
+        licenseConcluded "\"NOASSERTION\""
+        licenseDeclared "\"NOASSERTION\""
+        copyrightText "\"NOASSERTION\""
+        comment "\"The build record: every package of the build root and each musl-dev, with the sha256 of its .deb, the source commit and date\""
+        primaryPackagePurpose "\"OTHER\"")
+    string(APPEND packages ",\n${entry}")
+    string(APPEND links ",\n    { \"spdxElementId\": \"SPDXRef-BuildRecord\", \"relationshipType\": \"METAFILE_OF\", \"relatedSpdxElement\": \"SPDXRef-Package-rmdx\" }")
+    string(APPEND inputs "${name} ${sum};")
+    set(packages "${packages}" PARENT_SCOPE)
+    set(links "${links}" PARENT_SCOPE)
+    set(inputs "${inputs}" PARENT_SCOPE)
+endfunction()
+
 function(rmdx_release_sbom)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;VERSION;ARCH;EPOCH;COMMIT;LINKED;DIST" "FILES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;VERSION;ARCH;EPOCH;COMMIT;LINKED;DIST;RECORD" "FILES")
     list(LENGTH arg_FILES count)
     if(NOT count EQUAL 4)
         message(FATAL_ERROR "release: the bill of materials takes the binary, the tarball, the .deb "
@@ -169,6 +237,8 @@ function(rmdx_release_sbom)
         string(APPEND packages ",\n${entry}")
         string(APPEND links ",\n    { \"spdxElementId\": \"SPDXRef-Package-rmdx\", \"relationshipType\": \"STATIC_LINK\", \"relatedSpdxElement\": \"SPDXRef-Package-${name}\" }")
     endforeach()
+
+    rmdx_sbom_build_record("${arg_RECORD}" "${arg_ARCH}" "${arg_DIST}")
 
     # The binary and what carries it: the tarball, the .deb, the .rpm.
     set(carried "")

@@ -11,7 +11,9 @@
 #   dist/rmdx_<version>_<debian-arch>.deb     (cmake/release-deb.cmake)
 #   dist/rmdx-<version>-1.<rpm-arch>.rpm      (cmake/release-rpm.cmake)
 #   dist/rmdx-<version>-<arch>.spdx.json      (cmake/release-sbom.cmake)
-# the packages holding the very binary of dist/rmdx-<version>-<arch>. Then
+# the packages holding the very binary of dist/rmdx-<version>-<arch>; in
+# the build root, dist/rmdx-<version>.buildinfo, the build record
+# (cmake/release-buildinfo.cmake). Then
 # dist/SHA256SUMS over every one of those files, by those names, so that a
 # user who downloaded one of them checks it with --ignore-missing.
 # script/sign-release signs it. dist/<arch>/rmdx is the same binary under
@@ -80,6 +82,7 @@ foreach(arch IN LISTS arches)
     endif()
 endforeach()
 rmdx_source_commit("${source_dir}" commit)
+include("${source_dir}/cmake/release-buildinfo.cmake")
 
 set(stage_root "${build_root}/release")
 file(REMOVE_RECURSE "${stage_root}")
@@ -91,6 +94,13 @@ if(stale)
 endif()
 file(MAKE_DIRECTORY "${dist}")
 set(shipped "")
+set(record_name "rmdx-${version}.buildinfo")
+rmdx_release_buildinfo(OUTPUT "${dist}/${record_name}" VERSION "${version}" COMMIT "${commit}"
+    EPOCH "${epoch}" BUILD_ROOT "${build_root}" ARCHES ${arches} OUT_VAR record)
+if(record)
+    list(APPEND shipped "${record_name}")
+    message(STATUS "release: ${record}")
+endif()
 foreach(arch IN LISTS arches)
     set(build "${build_root}/${arch}")
     rmdx_release_arch_names("${arch}" deb_arch rpm_arch)
@@ -166,7 +176,7 @@ foreach(arch IN LISTS arches)
 
     set(sbom "${name}.spdx.json")
     rmdx_release_sbom(OUTPUT "${dist}/${sbom}" VERSION "${version}" ARCH "${arch}" EPOCH "${epoch}"
-        COMMIT "${commit}" LINKED "${build}/linked-libraries.txt" DIST "${dist}"
+        COMMIT "${commit}" LINKED "${build}/linked-libraries.txt" DIST "${dist}" RECORD "${record}"
         FILES "${binary}" "${tarball}" "${deb}" "${rpm}")
     list(APPEND shipped "${sbom}")
     message(STATUS "release: ${dist}/${sbom}")

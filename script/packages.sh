@@ -58,16 +58,30 @@ apt_update() {
 # shellcheck source=script/architectures.sh
 . script/architectures.sh
 
-# What every build needs: the host toolchain, each architecture's cross
-# compiler, and rpm's rpmbuild for the release's .rpm packages (dpkg-deb,
-# for the .deb ones, is dpkg's). Each architecture's musl-dev is fetched by
-# the build itself (cmake/fetch_musl.sh); the machine's own is for the
-# plain configure.
-build_packages="cmake make g++ binutils musl-dev rpm"
+# The build root, where the release is built (script/build-root makes it,
+# script/in-root runs a command in it): the Debian release it is made
+# from, and the packages installed there. Moving root_suite to another
+# release changes the release's bytes: it is a change for the changelog.
+# Every package of the root is named, with the sha256 of its .deb, in the
+# release's build record; what decides the bytes: the compilers and
+# binutils, cmake, dpkg (dpkg-deb), rpm (rpmbuild), file (libmagic, which
+# rpm asks for each file's class), tar and gzip, and git for the source
+# date and commit. Each architecture's musl-dev, the machine's own
+# included, is fetched by the build itself (cmake/fetch_musl.sh) into the
+# build cache, and recorded too.
+root_suite=bookworm
+root_packages="cmake make g++ binutils rpm dpkg file tar gzip git"
 for arch in $(architectures); do
     gnu=$(architecture "$arch" gnu)
-    [ "$gnu" = - ] || build_packages="$build_packages g++-$gnu binutils-$gnu"
+    [ "$gnu" = - ] || root_packages="$root_packages g++-$gnu binutils-$gnu"
 done
+# What makes and enters the root on the machine itself.
+root_host_packages="debootstrap util-linux debian-archive-keyring"
+
+# What a build on the machine itself needs (the presets run alone, and the
+# host builds of the test lanes): the same toolchain from the machine's
+# own release, and its musl-dev for the plain configure.
+build_packages="$root_packages musl-dev"
 
 # What the tests add: GoogleTest, strace for fault injection, util-linux
 # for unshare and flock, qemu for the test machines and the Arm smoke
