@@ -86,6 +86,12 @@ apt_suite() {
     sites=$(archive_sites)
     main_site=$(echo "$sites" | awk '$2 !~ /-/ { print $1; exit }')
     security_site=$(echo "$sites" | awk '$2 ~ /-security$/ { print $1; exit }')
+    # Another archive, when the caller names one (an archive of past
+    # versions, for script/rebuild): that one alone.
+    if [ -n "${archive_site:-}" ]; then
+        main_site=$archive_site
+        security_site=
+    fi
     [ -n "$main_site" ] ||
         lane_fail "the machine's apt names no Debian archive ('apt-get indextargets' lists no Packages of a suite)"
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg

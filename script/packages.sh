@@ -69,6 +69,7 @@ apt_update() {
 # date and commit. Each architecture's musl-dev, the machine's own
 # included, is fetched by the build itself (cmake/fetch_musl.sh) into the
 # build cache, and recorded too.
+# shellcheck disable=SC2034 # read by the scripts that source this one
 root_suite=bookworm
 root_packages="cmake make g++ binutils rpm dpkg file tar gzip git"
 for arch in $(architectures); do
@@ -76,11 +77,13 @@ for arch in $(architectures); do
     [ "$gnu" = - ] || root_packages="$root_packages g++-$gnu binutils-$gnu"
 done
 # What makes and enters the root on the machine itself.
+# shellcheck disable=SC2034
 root_host_packages="debootstrap util-linux debian-archive-keyring"
 
 # What a build on the machine itself needs (the presets run alone, and the
 # host builds of the test lanes): the same toolchain from the machine's
 # own release, and its musl-dev for the plain configure.
+# shellcheck disable=SC2034
 build_packages="$root_packages musl-dev"
 
 # What the tests add: GoogleTest, strace for fault injection, util-linux
