@@ -61,10 +61,12 @@ fresh() {
 
 # The archive's address is whatever the machine's own apt uses for Debian,
 # so nothing here names a host: the site of the main suite, and the site of
-# the security suite when the machine has one.
+# the security suite when the machine has one. A local file: source (a
+# test's archive of the packages it built, there for a while) is none.
 archive_sites() {
     # shellcheck disable=SC2016 # apt's own placeholders, not the shell's
-    apt-get indextargets --format '$(SITE) $(RELEASE)' 'Created-By: Packages' 2>/dev/null | sort -u
+    apt-get indextargets --format '$(SITE) $(RELEASE)' 'Created-By: Packages' 2>/dev/null |
+        grep -v '^file:' | sort -u
 }
 
 apt_suite() {
