@@ -367,12 +367,14 @@ for arch in arches:
             open(os.path.join(faked_dir, "linked-origins.txt"), "w") as copy:
         copy.write(source.read())
     version = doc["packages"][0]["versionInfo"]
-    shipped = [p["packageFileName"] for p in doc["packages"] if p.get("checksums")]
+    shipped = [p["packageFileName"] for p in doc["packages"] if p.get("checksums") and p["SPDXID"] != "SPDXRef-BuildRecord"]
+    record = [p["packageFileName"] for p in doc["packages"] if p["SPDXID"] == "SPDXRef-BuildRecord"]
     faked_out = os.path.join(work, f"{arch}-faked.spdx.json")
     subprocess.run(["cmake", f"-DOUTPUT={faked_out}", f"-DVERSION={version}", f"-DARCH={arch}",
                     f"-DEPOCH={os.environ['SOURCE_DATE_EPOCH']}", f"-DCOMMIT={os.environ['RMDX_SOURCE_COMMIT']}",
                     f"-DLINKED={faked_linked}", f"-DDIST={dist}", "-DFILES=" + ";".join(shipped),
                     f"-DRMDX_RELEASE_URL={RELEASE_URL}",
+                    "-DRECORD=" + (os.path.join(dist, record[0]) if record else ""),
                     "-P", os.path.join(source_dir, "cmake/release-sbom.cmake")], check=True)
     with open(faked_out) as file:
         faked = json.load(file)
