@@ -33,12 +33,13 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The cells of the rows of DOCUMENT's table whose header begins with
-# "| binary | architectures | FIRST |", for BINARY_NAME and ARCH: the
-# header's own cells first, then every matching row's, each line the cells
-# after the first two joined by " | ".
+# The cells of the rows for BINARY_NAME and ARCH of DOCUMENT's table whose
+# header begins with "| binary | architectures | FIRST |" and, when
+# COLUMNS is given, goes on with those (one table each for releases of a
+# tool that print other tests): the header's own cells first, then every
+# matching row's, each line the cells after the first two joined by " | ".
 table_rows() {
-    awk -v first="$1" -v name="$2" -v arch="$3" '
+    awk -v first="$1" -v name="$2" -v arch="$3" -v columns="$4" '
         function cells(line, out,   n, i, parts) {
             n = split(line, parts, "|")
             out[0] = 0
@@ -55,7 +56,7 @@ table_rows() {
         /^\|/ {
             cells($0, c)
             if (c[1] == "binary" && c[2] == "architectures") {
-                inside = (c[3] == first)
+                inside = (c[3] == first && (columns == "" || rest(c) == columns))
                 if (inside) print "header\t" rest(c)
                 next
             }
@@ -71,16 +72,13 @@ table_rows() {
 # row DOCUMENT has for this binary and architecture.
 compare() {
     table=$1 name=$2 actual=$3 header=$4
-    rows=$(table_rows "$table" "$name" "$arch")
+    rows=$(table_rows "$table" "$name" "$arch" "$header")
     documented_header=$(printf '%s\n' "$rows" | sed -n 's/^header\t//p')
     count=$(printf '%s\n' "$rows" | grep -c '^row' || true)
     documented=$(printf '%s\n' "$rows" | sed -n 's/^row\t//p')
     if [ -z "$documented_header" ]; then
-        fail "$document has no table whose header begins | binary | architectures | $table |"
-    elif [ -n "$header" ] && [ "$header" != "$documented_header" ]; then
-        fail "the $table table's columns are not what the tool prints
-  document: $documented_header
-  tool:     $header"
+        fail "$document has no table whose header is | binary | architectures | ${header:-$table …} |; what the tool printed:
+  | $name | $arch | $actual |"
     elif [ "$count" -ne 1 ]; then
         fail "$arch is in $count rows of the $table table for \"$name\", not one; what the tool printed:
   | $name | $arch | $actual |"
