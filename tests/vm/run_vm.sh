@@ -112,7 +112,10 @@ raspi*)
     # takes the emulator off the processor between that read and write lets
     # the counter pass, and the guest sleeps until the 32-bit counter comes
     # round again (71 minutes). Counted in instructions (16 ns each), the
-    # guest's time stands still while qemu is not running.
+    # guest's time stands still while qemu is not running. shift=0 cures it
+    # too, but slows the guest's clock so far that the driver's deadline
+    # for a case inside the guest outlasts the boot's bound; a newer qemu
+    # alone does not.
     options="$options -icount shift=4" ;;
 esac
 options="$options -machine $machine"
