@@ -125,6 +125,7 @@ function(rmdx_release_deb)
         "Maintainer: ${maintainer}\n"
         "Installed-Size: ${size}\n"
         "Built-Using: ${built_using}\n"
+        "Multi-Arch: foreign\n"
         "Section: utils\n"
         "Priority: optional\n"
         "Description: ${synopsis}\n"

@@ -63,7 +63,11 @@ apt_update() {
 # for the .deb ones, is dpkg's). Each architecture's musl-dev is fetched by
 # the build itself (cmake/fetch_musl.sh); the machine's own is for the
 # plain configure.
-build_packages="cmake make g++ binutils musl-dev rpm"
+# What the release's repositories are made with (cmake/release-repositories.sh):
+# apt-utils' apt-ftparchive and createrepo-c's createrepo_c; xz-utils for
+# Packages.xz.
+repository_packages="apt-utils createrepo-c xz-utils"
+build_packages="cmake make g++ binutils musl-dev rpm $repository_packages"
 for arch in $(architectures); do
     gnu=$(architecture "$arch" gnu)
     [ "$gnu" = - ] || build_packages="$build_packages g++-$gnu binutils-$gnu"
@@ -82,11 +86,13 @@ done
 # gnupg and gpgv (which Debian 13's minimal system lacks) for the signed
 # checksums; faketime, disorderfs and locales for the second build of the
 # reproducibility check (another time, another directory order, another
-# locale). The unversioned clang runtime follows each
+# locale); debootstrap, piuparts and dnf for the rehearsed update, which
+# installs and upgrades from the repositories in fresh Debian roots and in
+# dnf's install root. The unversioned clang runtime follows each
 # release's own clang (14 on Debian 12, 19 on Debian 13).
 # shellcheck disable=SC2034 # read by the scripts that source this one
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
 qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
 clang libclang-rt-dev clang-tidy cppcheck clang-format shellcheck python3 \
 build-essential debhelper lintian fakeroot rpmlint gnupg gpgv autopkgtest \
-faketime disorderfs locales"
+faketime disorderfs locales debootstrap piuparts dnf"
