@@ -107,7 +107,7 @@ set(stage_root "${build_root}/release")
 file(REMOVE_RECURSE "${stage_root}")
 # What an earlier release left would otherwise be listed with this one.
 file(GLOB stale "${dist}/*/rmdx" "${dist}/rmdx-*" "${dist}/rmdx_*.deb"
-    "${dist}/rmdx-*.rpm" "${dist}/SHA256SUMS" "${dist}/SHA256SUMS.asc" "${dist}/rmdx-release.gpg")
+    "${dist}/SHA256SUMS" "${dist}/SHA256SUMS.asc" "${dist}/rmdx-release.gpg")
 if(stale)
     file(REMOVE ${stale})
 endif()

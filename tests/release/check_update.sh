@@ -189,6 +189,13 @@ for suite in bookworm trixie; do
     cp "$before/repository/rmdx.sources" "$root/etc/apt/sources.list.d/"
     in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C DEBIAN_FRONTEND=noninteractive "$@"; }
     publish "$before" "$root"
+    # Signed by another key than Signed-By names, the repository is refused.
+    sed 's|^Signed-By: .*|Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg|' \
+        "$before/repository/rmdx.sources" >"$root/etc/apt/sources.list.d/rmdx.sources"
+    if run "$log" in_root apt-get update; then
+        fail "$suite: apt took the repository with another key in Signed-By"
+    fi
+    cp "$before/repository/rmdx.sources" "$root/etc/apt/sources.list.d/"
     if run "$log" in_root apt-get update && run "$log" in_root apt-get install -y rmdx; then
         [ "$(sha "$root/usr/bin/rmdx")" = "$(sha "$old_binary")" ] ||
             fail "$suite: apt installed a /usr/bin/rmdx that is not the first release's"
