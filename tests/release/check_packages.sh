@@ -197,7 +197,7 @@ for arch in $arches; do
             fail "$name: Built-Using is '$built_using', not '$(declared "$arch" deb)'"
         fi
         files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ' ')
-        expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.gz root/root ./usr/share/doc/rmdx/copyright \
+        expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.Debian.gz root/root ./usr/share/doc/rmdx/copyright \
 ${deb_libgcc}\
 root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/share/lintian/overrides/rmdx root/root ./usr/share/man/man1/rmdx.1.gz \
 root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cmake/rmdxConfigVersion.cmake "
@@ -221,7 +221,9 @@ root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cma
             cat "$work/deb-$arch.log"
             fail "dpkg --root could not install $name"
         fi
-        lintian --display-info --show-overrides "$deb" >"$work/lintian-$arch.out" 2>"$work/lintian-$arch.err" || true
+        # initial-upload-closes-no-bugs asks a first upload to Debian's
+        # archive to close its ITP bug; the release's packages have none.
+        lintian --display-info --show-overrides --suppress-tags initial-upload-closes-no-bugs "$deb" >"$work/lintian-$arch.out" 2>"$work/lintian-$arch.err" || true
         override="O: rmdx: statically-linked-binary [usr/bin/rmdx]"
         others=$(grep -v '^N:' "$work/lintian-$arch.out" | grep -v -x -F "$override" || true)
         if [ -n "$others" ]; then
