@@ -103,6 +103,17 @@ release() { # NAME REVISION [VARIABLE=VALUE...]
 }
 release before "$revision"
 before=$work/before/src/dist
+# A signed release signs its .rpm before the sums and the bill of
+# materials are made of it.
+old_rpm=$before/rmdx-$version-$revision.x86_64.rpm
+signature=$(rpm -qp --qf '%{RSAHEADER:pgpsig}' "$old_rpm" 2>/dev/null) || signature="(unreadable)"
+case "$signature" in
+RSA/*) ;;
+*) fail "the signed release's .rpm carries no signature ($signature)" ;;
+esac
+(cd "$before" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the signed release's files"
+grep -q "$(sha "$old_rpm")" "$before/rmdx-$version-x86_64.spdx.json" ||
+    fail "the bill of materials does not hold the signed .rpm's sha256"
 cp -R "$before/repository" "$work/before-repository"
 
 # The fixed musl: the build cache's musl-dev of the first build, with
