@@ -52,7 +52,13 @@ mkdir -p "$work/gnupg"
 work=$(cd "$work" && pwd)
 chmod 700 "$work/gnupg"
 export GNUPGHOME="$work/gnupg"
-trap 'gpgconf --kill gpg-agent' EXIT
+# The repositories as published, where apt's unprivileged _apt user can
+# read them, here and inside the roots (WORK may be below a directory only
+# root may enter, as /root is).
+umask 022
+served=$(mktemp -d "${TMPDIR:-/tmp}/rmdx-update.XXXXXX")
+chmod 755 "$served"
+trap 'gpgconf --kill gpg-agent; rm -rf "$served"' EXIT
 
 failures=0
 fail() {
@@ -81,7 +87,7 @@ gpg --batch --passphrase '' --quick-generate-key 'rmdx update rehearsal <rehears
 fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 # Where the repository is published: the same path on this machine (for
 # dnf's install root) and inside each Debian root.
-published=$work/published
+published=$served/published
 export RMDX_SIGNING_KEY="$fingerprint" RMDX_REPOSITORY_URL="file://$published"
 
 # A signed x86_64 release of a copy of the sources at a package revision,
@@ -114,7 +120,7 @@ esac
 (cd "$before" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the signed release's files"
 grep -q "$(sha "$old_rpm")" "$before/rmdx-$version-x86_64.spdx.json" ||
     fail "the bill of materials does not hold the signed .rpm's sha256"
-cp -R "$before/repository" "$work/before-repository"
+cp -R "$before/repository" "$served/before-repository"
 
 # The fixed musl: the build cache's musl-dev of the first build, with
 # memcmp.lo of libc.a rebuilt and a higher version (the upstream part
@@ -242,8 +248,8 @@ for suite in bookworm trixie; do
     # the root, which Debian 12's piuparts does not yet know to ignore.
     mkdir -p "$work/piuparts-$suite"
     if timeout -k "$grace_seconds" "$(limit piuparts_seconds)" piuparts --basetgz="$base" --distribution="$suite" \
-        --mirror="$mirror main" --tmpdir="$work/piuparts-$suite" --bindmount="$work/before-repository" \
-        --extra-repo="deb [signed-by=$work/before-repository/rmdx-archive-keyring.gpg] file:$work/before-repository/apt ./" \
+        --mirror="$mirror main" --tmpdir="$work/piuparts-$suite" --bindmount="$served/before-repository" \
+        --extra-repo="deb [signed-by=$served/before-repository/rmdx-archive-keyring.gpg] file:$served/before-repository/apt ./" \
         --ignore=/var/cache/debconf/tmp.ci/ "$new_deb" >"$work/piuparts-$suite.log" 2>&1; then
         grep 'INFO: PASS:' "$work/piuparts-$suite.log" | sed "s/^/$suite piuparts: /"
         grep -q 'PASS: Installation, upgrade and purging tests\.' "$work/piuparts-$suite.log" ||
