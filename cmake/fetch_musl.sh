@@ -8,6 +8,11 @@
 #   fetch_musl.sh SUITE ARCH
 #
 # SUITE "-" is the machine's own (VERSION_CODENAME in /etc/os-release).
+# The package comes from the machine's Debian archive, or, with
+# RMDX_MUSL_SOURCES set to an apt sources.list file, from the archives that
+# file names: another mirror, or a local archive holding a musl-dev of
+# one's own (a fixed one, before Debian has it). Give such a build a
+# RMDX_BUILD_CACHE of its own, since an entry once fetched is kept.
 #
 # The directory holds the .deb itself (for the build record and a later
 # rebuild), root/ (the package's files: usr/lib/<triplet>,
@@ -25,8 +30,10 @@ suite=${1:?$usage}
 arch=${2:?$usage}
 [ "$suite" != - ] || suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
 [ -n "$suite" ] || { echo "rmdx build: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
-# Both read by apt_suite.sh.
+# All three read by apt_suite.sh.
 cache=${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}
+# shellcheck disable=SC2034
+apt_sources_file=${RMDX_MUSL_SOURCES:-}
 # shellcheck disable=SC2034
 fail_prefix="rmdx build"
 # shellcheck source=script/apt_suite.sh

@@ -97,7 +97,7 @@ function(rmdx_release_deb)
         "  * The release ${arg_VERSION}, from the commit\n"
         "    ${arg_COMMIT}.\n\n"
         " -- ${maintainer}  ${date}\n")
-    rmdx_gzip("${stage}/changelog" "${doc}/changelog.gz")
+    rmdx_gzip("${stage}/changelog" "${doc}/changelog.Debian.gz")
     file(REMOVE "${stage}/changelog")
 
     # Installed-Size as dpkg-gencontrol counts it: a KiB for each
@@ -125,6 +125,7 @@ function(rmdx_release_deb)
         "Maintainer: ${maintainer}\n"
         "Installed-Size: ${size}\n"
         "Built-Using: ${built_using}\n"
+        "Multi-Arch: foreign\n"
         "Section: utils\n"
         "Priority: optional\n"
         "Description: ${synopsis}\n"

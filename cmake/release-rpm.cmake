@@ -6,7 +6,7 @@
 # times are the source date (see the spec file).
 function(rmdx_release_rpm)
     cmake_parse_arguments(PARSE_ARGV 0 arg ""
-        "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;CONFIG;VERSION;RPM_ARCH;EPOCH;OUTPUT" "LIBRARIES")
+        "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;CONFIG;VERSION;REVISION;RPM_ARCH;EPOCH;OUTPUT" "LIBRARIES")
     set(stage "${arg_STAGE}")
     file(REMOVE_RECURSE "${stage}")
     file(MAKE_DIRECTORY "${stage}/files/licences" "${stage}/files/cmake" "${stage}/top")
@@ -51,6 +51,7 @@ function(rmdx_release_rpm)
             rpmbuild -bb --quiet --target "${arg_RPM_ARCH}-linux"
             --define "_topdir ${stage}/top"
             --define "rmdx_version ${arg_VERSION}"
+            --define "rmdx_revision ${arg_REVISION}"
             --define "rmdx_stage ${stage}/files"
             --define "rmdx_changelog_date ${date}"
             --define "rmdx_summary ${first}${rest}"
@@ -60,7 +61,7 @@ function(rmdx_release_rpm)
             --define "rmdx_description ${stage}/description"
             "${arg_SOURCE_DIR}/packaging/rpm/rmdx.spec"
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    set(built "${stage}/top/RPMS/${arg_RPM_ARCH}/rmdx-${arg_VERSION}-1.${arg_RPM_ARCH}.rpm")
+    set(built "${stage}/top/RPMS/${arg_RPM_ARCH}/rmdx-${arg_VERSION}-${arg_REVISION}.${arg_RPM_ARCH}.rpm")
     if(NOT status EQUAL 0 OR NOT EXISTS "${built}")
         message(FATAL_ERROR "release: rpmbuild could not build ${arg_OUTPUT}:\n${output}")
     endif()

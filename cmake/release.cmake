@@ -8,21 +8,28 @@
 #       into the binary the copyright file of the Debian package it came
 #       from, as linked-libraries.txt names it, with the GPL-3 text
 #       libgcc's points to
-#   dist/rmdx_<version>_<debian-arch>.deb     (cmake/release-deb.cmake)
-#   dist/rmdx-<version>-1.<rpm-arch>.rpm      (cmake/release-rpm.cmake)
-#   dist/rmdx-<version>-<arch>.spdx.json      (cmake/release-sbom.cmake)
-# the packages holding the very binary of dist/rmdx-<version>-<arch>; in
-# the build root, dist/rmdx-<version>.buildinfo, the build record
-# (cmake/release-buildinfo.cmake). Then
-# dist/SHA256SUMS over every one of those files, by those names, so that a
-# user who downloaded one of them checks it with --ignore-missing.
-# script/sign-release signs it. dist/<arch>/rmdx is the same binary under
-# its own name, for running from the tree; it is no release file.
+#   dist/rmdx_<version>-<revision>_<debian-arch>.deb  (cmake/release-deb.cmake)
+#   dist/rmdx-<version>-<revision>.<rpm-arch>.rpm     (cmake/release-rpm.cmake)
+#   dist/rmdx-<version>-<arch>.spdx.json              (cmake/release-sbom.cmake)
+# the packages holding the very binary of dist/rmdx-<version>-<arch>, at
+# the package revision RMDX_PACKAGE_REVISION of CMakeLists.txt; in the
+# build root, dist/rmdx-<version>.buildinfo, the build record
+# (cmake/release-buildinfo.cmake). With RMDX_SIGNING_KEY set, each .rpm
+# is signed as soon as it is built (script/sign-release --rpm), so that
+# what follows covers the signed bytes. Then dist/SHA256SUMS over every
+# one of those files, by those names, so that a user who downloaded one
+# of them checks it with --ignore-missing; and dist/repository/, the apt
+# and dnf repositories of those same packages
+# (cmake/release-repositories.sh). script/sign-release signs SHA256SUMS
+# and the repositories. dist/<arch>/rmdx is the same binary under its own
+# name, for running from the tree; it is no release file.
 #
-#   cmake [-DBUILD_ROOT=build] [-DDIST=dist] -P cmake/release.cmake
+#   cmake [-DBUILD_ROOT=build] [-DDIST=dist] [-DARCHITECTURES=x86_64;...] \
+#       -P cmake/release.cmake
 #
 # Run after the presets of every architecture in cmake/architectures.txt
-# are built.
+# are built (or of those ARCHITECTURES names: a partial release, for a
+# check that needs one architecture's packages only).
 # Relative paths are taken from the source tree.
 #
 # The bytes depend on nothing but the sources: the binaries carry no build
@@ -45,6 +52,14 @@ get_filename_component(build_root "${BUILD_ROOT}" ABSOLUTE BASE_DIR "${source_di
 get_filename_component(dist "${DIST}" ABSOLUTE BASE_DIR "${source_dir}")
 include("${source_dir}/cmake/architectures.cmake")
 rmdx_architectures(arches)
+if(DEFINED ARCHITECTURES)
+    foreach(arch IN LISTS ARCHITECTURES)
+        if(NOT arch IN_LIST arches)
+            message(FATAL_ERROR "release: ${arch} is not an architecture of cmake/architectures.txt")
+        endif()
+    endforeach()
+    set(arches ${ARCHITECTURES})
+endif()
 list(SORT arches)
 
 file(STRINGS "${source_dir}/CMakeLists.txt" project_line REGEX "^project\\(rmdx VERSION ")
@@ -52,6 +67,12 @@ if(NOT project_line MATCHES "VERSION ([0-9][0-9.]*)")
     message(FATAL_ERROR "release: no project version in ${source_dir}/CMakeLists.txt")
 endif()
 set(version "${CMAKE_MATCH_1}")
+file(STRINGS "${source_dir}/CMakeLists.txt" revision_line REGEX "^set\\(RMDX_PACKAGE_REVISION ")
+if(NOT revision_line MATCHES "^set\\(RMDX_PACKAGE_REVISION ([1-9][0-9]*)\\)$")
+    message(FATAL_ERROR "release: no package revision (set(RMDX_PACKAGE_REVISION N)) in ${source_dir}/CMakeLists.txt")
+endif()
+set(revision "${CMAKE_MATCH_1}")
+set(package_version "${version}-${revision}")
 
 include("${source_dir}/cmake/source-date.cmake")
 include("${source_dir}/cmake/source-commit.cmake")
@@ -63,7 +84,7 @@ include("${source_dir}/cmake/release-rpm.cmake")
 include("${source_dir}/cmake/release-sbom.cmake")
 rmdx_source_date_epoch("${source_dir}" epoch)
 
-foreach(tool tar gzip dpkg-deb rpmbuild)
+foreach(tool tar gzip dpkg-deb rpmbuild sh)
     string(MAKE_C_IDENTIFIER "${tool}" tool_var)
     find_program(${tool_var}_program ${tool})
     if(NOT ${tool_var}_program)
@@ -92,6 +113,7 @@ file(GLOB stale "${dist}/*/rmdx" "${dist}/rmdx-*" "${dist}/rmdx_*.deb"
 if(stale)
     file(REMOVE ${stale})
 endif()
+file(REMOVE_RECURSE "${dist}/repository")
 file(MAKE_DIRECTORY "${dist}")
 set(shipped "")
 set(record_name "rmdx-${version}.buildinfo")
@@ -158,19 +180,26 @@ foreach(arch IN LISTS arches)
     list(APPEND shipped "${tarball}")
     message(STATUS "release: ${dist}/${tarball}")
 
-    set(deb "rmdx_${version}_${deb_arch}.deb")
+    set(deb "rmdx_${package_version}_${deb_arch}.deb")
     rmdx_release_deb(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/deb-${arch}"
         BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1" CONFIG "${config}"
-        VERSION "${version}" DEB_ARCH "${deb_arch}" EPOCH "${epoch}" COMMIT "${commit}"
+        VERSION "${package_version}" DEB_ARCH "${deb_arch}" EPOCH "${epoch}" COMMIT "${commit}"
         LIBRARIES ${libraries} OUTPUT "${dist}/${deb}")
     list(APPEND shipped "${deb}")
     message(STATUS "release: ${dist}/${deb}")
 
-    set(rpm "rmdx-${version}-1.${rpm_arch}.rpm")
+    set(rpm "rmdx-${package_version}.${rpm_arch}.rpm")
     rmdx_release_rpm(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/rpm-${arch}"
         BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1" CONFIG "${config}"
-        VERSION "${version}" RPM_ARCH "${rpm_arch}" EPOCH "${epoch}"
+        VERSION "${version}" REVISION "${revision}" RPM_ARCH "${rpm_arch}" EPOCH "${epoch}"
         LIBRARIES ${libraries} OUTPUT "${dist}/${rpm}")
+    if(NOT "$ENV{RMDX_SIGNING_KEY}" STREQUAL "")
+        execute_process(COMMAND "${sh_program}" "${source_dir}/script/sign-release" --rpm "${dist}/${rpm}"
+            RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "release: script/sign-release could not sign ${rpm}")
+        endif()
+    endif()
     list(APPEND shipped "${rpm}")
     message(STATUS "release: ${dist}/${rpm}")
 
@@ -189,3 +218,17 @@ foreach(file IN LISTS shipped)
 endforeach()
 file(WRITE "${dist}/SHA256SUMS" "${sums}")
 message(STATUS "release: ${dist}/SHA256SUMS")
+
+# The repositories: the very .deb and .rpm files listed above.
+set(repository_url "$ENV{RMDX_REPOSITORY_URL}")
+if(repository_url STREQUAL "")
+    set(repository_url "https://rmdx.example.org/repository")
+endif()
+execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${epoch}" LC_ALL=C
+        "${sh_program}" "${source_dir}/cmake/release-repositories.sh" "${dist}" "${repository_url}"
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "release: cmake/release-repositories.sh could not make ${dist}/repository")
+endif()
+message(STATUS "release: ${dist}/repository")

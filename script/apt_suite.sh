@@ -14,7 +14,10 @@
 #
 #   hold_entry DIR [LOCK]   makes DIR and holds its lock (DIR/LOCK, default
 #                           .lock) until the script ends
-#   apt_suite SUITE ARCH    sets apt_dir and apt_options, may refresh lists
+#   apt_suite SUITE ARCH    sets apt_dir and apt_options, may refresh lists;
+#                           from the sources in the file apt_sources_file
+#                           names, if the sourcing script set it, instead
+#                           of the machine's Debian archive
 #   fresh FILE              true when FILE exists and is younger than a week
 #   lane_fail MESSAGE...    prints "$fail_prefix: MESSAGE" (default "vm
 #                           lane") and exits 1
@@ -85,17 +88,21 @@ apt_suite() {
 -o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false \
 -o APT::Sandbox::User=root -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Acquire::GzipIndexes=true"
 
-    sites=$(archive_sites)
-    main_site=$(echo "$sites" | awk '$2 !~ /-/ { print $1; exit }')
-    security_site=$(echo "$sites" | awk '$2 ~ /-security$/ { print $1; exit }')
-    # Another archive, when the caller names one (an archive of past
-    # versions, for script/rebuild): that one alone.
-    if [ -n "${archive_site:-}" ]; then
-        main_site=$archive_site
-        security_site=
+    if [ -z "${apt_sources_file:-}" ]; then
+        sites=$(archive_sites)
+        main_site=$(echo "$sites" | awk '$2 !~ /-/ { print $1; exit }')
+        security_site=$(echo "$sites" | awk '$2 ~ /-security$/ { print $1; exit }')
+        # Another archive, when the caller names one (an archive of past
+        # versions, for script/rebuild): that one alone.
+        if [ -n "${archive_site:-}" ]; then
+            main_site=$archive_site
+            security_site=
+        fi
+        [ -n "$main_site" ] ||
+            lane_fail "the machine's apt names no Debian archive ('apt-get indextargets' lists no Packages of a suite)"
+    else
+        [ -s "$apt_sources_file" ] || lane_fail "the apt sources file $apt_sources_file is missing or empty"
     fi
-    [ -n "$main_site" ] ||
-        lane_fail "the machine's apt names no Debian archive ('apt-get indextargets' lists no Packages of a suite)"
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
     # One writer at a time: a kernel and strace of one suite and
@@ -106,14 +113,16 @@ apt_suite() {
     flock -w "$lock_seconds" 8 ||
         lane_fail "$apt_dir is still locked after $lock_seconds s (cache_lock_seconds): another fetch holds it"
     [ -e "$apt_dir/status" ] || : >"$apt_dir/status"
-    {
+    if [ -n "${apt_sources_file:-}" ]; then
+        cat "$apt_sources_file"
+    else
         echo "deb [signed-by=$keyring] $main_site $suite main"
         # Backports have no security suite of their own.
         case "$suite" in
         *-backports) ;;
         *) [ -z "$security_site" ] || echo "deb [signed-by=$keyring] $security_site $suite-security main" ;;
         esac
-    } >"$apt_dir/sources.list.new"
+    fi >"$apt_dir/sources.list.new"
     if ! cmp -s "$apt_dir/sources.list.new" "$apt_dir/sources.list"; then
         mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
         rm -f "$apt_dir/updated"

@@ -66,12 +66,15 @@ apt_update() {
 # release's build record; what decides the bytes: the compilers and
 # binutils, cmake, dpkg (dpkg-deb), rpm (rpmbuild), file (libmagic, which
 # rpm asks for each file's class), tar and gzip, and git for the source
-# date and commit. Each architecture's musl-dev, the machine's own
+# date and commit; what makes the release's repositories
+# (cmake/release-repositories.sh): apt-utils' apt-ftparchive, createrepo-c's
+# createrepo_c, xz-utils for Packages.xz; and gnupg, for rpmsign's signing
+# of the .rpms when a key is given. Each architecture's musl-dev, the machine's own
 # included, is fetched by the build itself (cmake/fetch_musl.sh) into the
 # build cache, and recorded too.
 # shellcheck disable=SC2034 # read by the scripts that source this one
 root_suite=bookworm
-root_packages="cmake make g++ binutils rpm dpkg file tar gzip git"
+root_packages="cmake make g++ binutils rpm dpkg file tar gzip git apt-utils createrepo-c xz-utils gnupg"
 for arch in $(architectures); do
     gnu=$(architecture "$arch" gnu)
     [ "$gnu" = - ] || root_packages="$root_packages g++-$gnu binutils-$gnu"
@@ -100,11 +103,14 @@ build_packages="$root_packages musl-dev"
 # checksums; faketime, disorderfs and locales for the second build of the
 # reproducibility check (another time, another directory order, another
 # locale); checksec and devscripts' hardening-check for the scanners'
-# verdicts that HARDENING.md tabulates. The unversioned clang runtime follows each
+# verdicts that HARDENING.md tabulates; debootstrap, piuparts and dnf for
+# the rehearsed update, which installs and upgrades from the repositories
+# in fresh Debian roots and in dnf's install root. The unversioned clang
+# runtime follows each
 # release's own clang (14 on Debian 12, 19 on Debian 13).
 # shellcheck disable=SC2034 # read by the scripts that source this one
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
 qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
 clang libclang-rt-dev clang-tidy cppcheck clang-format shellcheck python3 \
 build-essential debhelper lintian fakeroot rpmlint gnupg gpgv autopkgtest \
-faketime disorderfs locales checksec devscripts"
+faketime disorderfs locales checksec devscripts debootstrap piuparts dnf"

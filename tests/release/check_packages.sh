@@ -42,14 +42,16 @@ fail() {
 }
 
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+revision=$(sed -n 's/^set(RMDX_PACKAGE_REVISION \([0-9]*\))$/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] && [ -n "$revision" ] || fail "no project version or package revision in CMakeLists.txt"
 arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
 [ -n "$arches" ] || fail "no architecture in cmake/architectures.txt"
 
 # The release page: flat names, each once, five for each architecture.
 expected=$(for name in $arches; do
     names=$(cmake -DARCH="$name" -P "$source_dir/cmake/release-arch-names.cmake")
-    printf '%s\n' "rmdx-$version-$name" "rmdx-$version-$name.tar.gz" "rmdx_${version}_${names% *}.deb" \
-        "rmdx-$version-1.${names#* }.rpm" "rmdx-$version-$name.spdx.json"
+    printf '%s\n' "rmdx-$version-$name" "rmdx-$version-$name.tar.gz" "rmdx_$version-${revision}_${names% *}.deb" \
+        "rmdx-$version-$revision.${names#* }.rpm" "rmdx-$version-$name.spdx.json"
 done | sort)
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)
 [ "$listed" = "$expected" ] || fail "SHA256SUMS lists: $(echo "$listed" | tr '\n' ' ')"
@@ -173,8 +175,8 @@ for arch in $arches; do
     names=$(cmake -DARCH="$arch" -P "$source_dir/cmake/release-arch-names.cmake")
     deb_arch=${names% *}
     rpm_arch=${names#* }
-    deb="$dist/rmdx_${version}_$deb_arch.deb"
-    rpm="$dist/rmdx-$version-1.$rpm_arch.rpm"
+    deb="$dist/rmdx_$version-${revision}_$deb_arch.deb"
+    rpm="$dist/rmdx-$version-$revision.$rpm_arch.rpm"
 
     # The .deb: its fields and files, installed by dpkg into a root of
     # its own.
@@ -182,8 +184,10 @@ for arch in $arches; do
         fail "no $deb"
     else
         name=$(basename "$deb")
-        fields=$(dpkg-deb -f "$deb" Package Version Architecture)
-        [ "$fields" = "$(printf 'Package: rmdx\nVersion: %s\nArchitecture: %s' "$version" "$deb_arch")" ] ||
+        # Multi-Arch: foreign, so that a package of another architecture
+        # that depends on rmdx takes the machine's own.
+        fields=$(dpkg-deb -f "$deb" Package Version Architecture Multi-Arch)
+        [ "$fields" = "$(printf 'Package: rmdx\nVersion: %s-%s\nArchitecture: %s\nMulti-Arch: foreign' "$version" "$revision" "$deb_arch")" ] ||
             fail "$name has the fields: $fields"
         [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "$name: Maintainer is not '$maintainer'"
         [ "$(dpkg-deb -f "$deb" Description | head -n $((lines + 1)))" = "$(printf '%s\n%s' "$synopsis" "$description")" ] ||
@@ -193,7 +197,7 @@ for arch in $arches; do
             fail "$name: Built-Using is '$built_using', not '$(declared "$arch" deb)'"
         fi
         files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ' ')
-        expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.gz root/root ./usr/share/doc/rmdx/copyright \
+        expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.Debian.gz root/root ./usr/share/doc/rmdx/copyright \
 ${deb_libgcc}\
 root/root ./usr/share/doc/rmdx/third-party/musl-dev.copyright root/root ./usr/share/lintian/overrides/rmdx root/root ./usr/share/man/man1/rmdx.1.gz \
 root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cmake/rmdxConfigVersion.cmake "
@@ -217,7 +221,9 @@ root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cma
             cat "$work/deb-$arch.log"
             fail "dpkg --root could not install $name"
         fi
-        lintian --display-info --show-overrides "$deb" >"$work/lintian-$arch.out" 2>"$work/lintian-$arch.err" || true
+        # initial-upload-closes-no-bugs asks a first upload to Debian's
+        # archive to close its ITP bug; the release's packages have none.
+        lintian --display-info --show-overrides --suppress-tags initial-upload-closes-no-bugs "$deb" >"$work/lintian-$arch.out" 2>"$work/lintian-$arch.err" || true
         override="O: rmdx: statically-linked-binary [usr/bin/rmdx]"
         others=$(grep -v '^N:' "$work/lintian-$arch.out" | grep -v -x -F "$override" || true)
         if [ -n "$others" ]; then
@@ -235,7 +241,7 @@ root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cma
     else
         name=$(basename "$rpm")
         info=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}' "$rpm" 2>/dev/null)
-        [ "$info" = "rmdx $version 1 $rpm_arch $licence" ] ||
+        [ "$info" = "rmdx $version $revision $rpm_arch $licence" ] ||
             fail "$name has the header: $info"
         info=$(rpm -qp --qf '%{PACKAGER}\n%{SUMMARY}\n%{DESCRIPTION}' "$rpm" 2>/dev/null)
         [ "$(echo "$info" | sed -n 1p)" = "$maintainer" ] || fail "$name: the packager is not '$maintainer'"

@@ -12,7 +12,9 @@
 # Debian's reprotest varies it:
 #   the source and build paths     WORK/one, and a directory in $TMPDIR
 #   the build cache                the machine's, and a copy elsewhere
-#   the time                       now, and 373 days later (faketime)
+#   the time                       now, and 373 days later (faketime; the
+#                                  files' times as stored, as a machine
+#                                  whose clock is that late reads them)
 #   the time zone                  GMT+12 and GMT-14
 #   the locale                     C.UTF-8 and fr_CH.UTF-8
 #   the umask                      0022 and 0002
@@ -123,7 +125,7 @@ second_start=$(date +%s)
 cd "$second"
 build_release "$second/source-tree" "$(nproc)" \
     env TZ=GMT-14 LANG=fr_CH.UTF-8 LC_ALL=fr_CH.UTF-8 LANGUAGE=fr_CH:fr LOCPATH="$second/locales" \
-    HOME="$second/home" TMPDIR="$second/tmp" RMDX_BUILD_CACHE="$second/cache" \
+    HOME="$second/home" TMPDIR="$second/tmp" RMDX_BUILD_CACHE="$second/cache" NO_FAKE_STAT=1 \
     setpriv --reuid=nobody --regid=nogroup --clear-groups \
     faketime -f +373d sh -c 'umask 0002 && exec "$@"' sh
 cd "$work"
@@ -147,7 +149,7 @@ failures=0
 # materials and packages.
 for arch in $arches; do
     for file in "$arch/rmdx rmdx-*-$arch" "rmdx-*-$arch.tar.gz" "rmdx-*-$arch.spdx.json" \
-        "rmdx_*_$(debian_arch "$arch").deb" "rmdx-*-1.$(rpm_arch "$arch").rpm"; do
+        "rmdx_*_$(debian_arch "$arch").deb" "rmdx-*-*.$(rpm_arch "$arch").rpm"; do
         found=
         for name in $file; do
             # shellcheck disable=SC2086 # the pattern is meant to expand
@@ -215,12 +217,18 @@ done
 
 # SHA256SUMS lists every file on the release page (the top of dist/) but
 # itself and its signature, and each line holds; a file in a directory
-# below is either listed or the very bytes of one that is.
+# below is either listed or the very bytes of one that is, but for the
+# repositories' own metadata (their indexes, signatures, sample source
+# files and key), whose packages are such copies too.
 listed=$(sed 's/^[0-9a-f]\{64\}  //' "$work/one/dist/SHA256SUMS" | sort)
 page=$(cd "$work/one/dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc | sed 's|^\./||' | sort)
 unlisted=$(printf '%s\n' "$page" | grep -vxF "$listed" || true)
 copies_ok=yes
 for file in $(cd "$work/one/dist" && find . -mindepth 2 -type f | sed 's|^\./||'); do
+    case "$file" in
+    repository/*.deb | repository/*.rpm) ;;
+    repository/*) continue ;;
+    esac
     printf '%s\n' "$listed" | grep -qxF "$file" ||
         grep -q "^$(sha256sum <"$work/one/dist/$file" | cut -d ' ' -f 1)  " "$work/one/dist/SHA256SUMS" ||
         { copies_ok=; echo "FAILED: $file is neither listed in SHA256SUMS nor a copy of a listed file"; }
