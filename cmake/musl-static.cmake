@@ -72,7 +72,7 @@ else()
     execute_process(COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/fetch_musl.sh" "${rmdx_row_suite}" "${rmdx_row_debian}"
         OUTPUT_VARIABLE rmdx_musl_entry OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rmdx_status)
     if(NOT rmdx_status EQUAL 0)
-        message(FATAL_ERROR "cannot fetch musl-dev (${rmdx_row_suite} ${rmdx_row_debian}) into the build cache")
+        message(FATAL_ERROR " cannot fetch musl-dev (${rmdx_row_suite} ${rmdx_row_debian}) into the build cache")
     endif()
     set(RMDX_MUSL_ROOT "${rmdx_musl_entry}/root")
     file(READ "${rmdx_musl_entry}/taken" RMDX_MUSL_PACKAGE)
@@ -81,7 +81,7 @@ endif()
 set(RMDX_MUSL_INCLUDE "${RMDX_MUSL_ROOT}/usr/include/${RMDX_TRIPLET}")
 set(RMDX_MUSL_LIB "${RMDX_MUSL_ROOT}/usr/lib/${RMDX_TRIPLET}")
 if(NOT EXISTS "${RMDX_MUSL_LIB}/libc.a" OR NOT EXISTS "${RMDX_MUSL_INCLUDE}/stdlib.h")
-    message(FATAL_ERROR "musl for ${RMDX_TRIPLET} is not installed (${RMDX_MUSL_LIB}/libc.a): "
+    message(FATAL_ERROR " musl for ${RMDX_TRIPLET} is not installed (${RMDX_MUSL_LIB}/libc.a): "
         "install Debian's musl-dev for ${rmdx_row_debian}")
 endif()
 
@@ -113,6 +113,13 @@ foreach(object ${rmdx_crt1} crti.o crtn.o)
         message(FATAL_ERROR "${rmdx_objcopy} cannot copy ${RMDX_MUSL_LIB}/${object}")
     endif()
 endforeach()
+# CMakeLists.txt reads this file once before project() for its refusals
+# alone (rmdx_toolchain_refusals), every one of them above: refused there,
+# the configure stops with that one error, before CMake's system detection
+# adds one of its own.
+if(RMDX_TOOLCHAIN_REFUSALS_ONLY)
+    return()
+endif()
 
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc -nostdinc++ -isystem ${RMDX_MUSL_INCLUDE}")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-exceptions -fno-rtti -fno-threadsafe-statics")

@@ -9,30 +9,9 @@
 # A distribution builds its own package from source with packaging/debian;
 # this one is for those who want the binary whose checksum SHA256SUMS lists.
 
-# The Expat (MIT) text of LICENSE, as a copyright file's License paragraph
-# holds it: one space in, a blank line as " .".
-function(rmdx_dep5_text file out_var)
-    file(STRINGS "${file}" lines)
-    set(body "")
-    set(started OFF)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^Permission is hereby granted")
-            set(started ON)
-        endif()
-        if(started)
-            if(line STREQUAL "")
-                string(APPEND body " .\n")
-            else()
-                string(APPEND body " ${line}\n")
-            endif()
-        endif()
-    endforeach()
-    set(${out_var} "${body}" PARENT_SCOPE)
-endfunction()
-
 function(rmdx_release_deb)
     cmake_parse_arguments(PARSE_ARGV 0 arg ""
-        "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;CONFIG;VERSION;DEB_ARCH;EPOCH;COMMIT;OUTPUT" "LIBRARIES")
+        "SOURCE_DIR;STAGE;BINARY;MAN_PAGE;CONFIG;VERSION;DEB_ARCH;EPOCH;COMMIT;MEMBERS;OUTPUT" "LIBRARIES")
     rmdx_package_texts("${arg_SOURCE_DIR}" maintainer synopsis description)
     rmdx_linked_sources("${arg_LIBRARIES}" built_using provides)
     set(stage "${arg_STAGE}")
@@ -49,44 +28,8 @@ function(rmdx_release_deb)
         "${stage}/usr/share/lintian/overrides/rmdx")
     rmdx_stage_licences("${arg_LIBRARIES}" "${doc}" DEBIAN)
 
-    # The copyright file: rmdx's own files, then what the binary holds of
-    # each library linked into it, with the licences' texts.
-    set(comment "")
-    set(paragraphs "")
-    set(licences "")
-    foreach(line IN LISTS arg_LIBRARIES)
-        rmdx_linked_field("${line}" 0 package)
-        rmdx_linked_field("${line}" 1 package_version)
-        rmdx_library_licence("${package}" name spdx dep5 holder texts)
-        string(APPEND comment " ${name} from the Debian package ${package} ${package_version};\n")
-        string(APPEND paragraphs "\nFiles: ${name}/*\nCopyright: ${holder}\nLicense: ${dep5}\n"
-            "Comment: The parts of ${name} linked into usr/bin/rmdx. The copyright file of\n"
-            " ${package} is /usr/share/doc/rmdx/third-party/${package}.copyright.\n")
-        if(dep5 MATCHES "^GPL-3\\+ with GCC-exception-3.1 exception$" AND NOT licences MATCHES "GCC-exception")
-            string(APPEND licences "\nLicense: ${dep5}\n"
-                " This library is free software; you can redistribute it and/or modify it\n"
-                " under the terms of the GNU General Public License as published by the\n"
-                " Free Software Foundation; either version 3, or (at your option) any later\n"
-                " version, with the GCC Runtime Library Exception, version 3.1.\n"
-                " .\n"
-                " On Debian systems, the complete text of the GNU General Public License\n"
-                " version 3 can be found in /usr/share/common-licenses/GPL-3. The text of\n"
-                " the exception is in the copyright file of ${package},\n"
-                " /usr/share/doc/rmdx/third-party/${package}.copyright.\n")
-        endif()
-    endforeach()
-    rmdx_dep5_text("${arg_SOURCE_DIR}/LICENSE" expat)
-    file(WRITE "${doc}/copyright"
-        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-        "Upstream-Name: rmdx\n"
-        "Comment: usr/bin/rmdx is linked statically; besides rmdx's own code it holds\n"
-        " parts of\n${comment}"
-        " as they were installed where the release was built; their copyright\n"
-        " files are in /usr/share/doc/rmdx/third-party/.\n"
-        "\nFiles: *\nCopyright: 2026 the rmdx authors\nLicense: Expat\n"
-        "${paragraphs}"
-        "\nLicense: Expat\n${expat}"
-        "${licences}")
+    rmdx_copyright_file(THIRD_PARTY SOURCE_DIR "${arg_SOURCE_DIR}" LIBRARIES ${arg_LIBRARIES}
+        MEMBERS "${arg_MEMBERS}" OUTPUT "${doc}/copyright")
 
     set(saved "$ENV{SOURCE_DATE_EPOCH}")
     set(ENV{SOURCE_DATE_EPOCH} "${arg_EPOCH}")

@@ -29,16 +29,7 @@ function(rmdx_release_rpm)
     string(SUBSTRING "${synopsis}" 1 -1 rest)
     string(TOUPPER "${first}" first)
     rmdx_linked_sources("${arg_LIBRARIES}" built_using provides)
-    # The licence of what the binary holds: rmdx's own and each linked
-    # library's.
-    set(licence "MIT")
-    foreach(line IN LISTS arg_LIBRARIES)
-        rmdx_linked_field("${line}" 0 package)
-        rmdx_library_licence("${package}" name spdx dep5 holder texts)
-        if(NOT licence MATCHES "(^| AND )${spdx}($| AND )")
-            string(APPEND licence " AND ${spdx}")
-        endif()
-    endforeach()
+    rmdx_binary_licence("${arg_LIBRARIES}" licence dep5)
 
     set(saved "$ENV{SOURCE_DATE_EPOCH}")
     set(ENV{SOURCE_DATE_EPOCH} "${arg_EPOCH}")

@@ -22,7 +22,10 @@
 #   cmake -DOUTPUT=FILE -DVERSION=V -DARCH=A -DEPOCH=SECONDS -DCOMMIT=C
 #         -DLINKED=linked-libraries.txt -DDIST=DIR
 #         -DFILES="BINARY;TARBALL;DEB;RPM" -P cmake/release-sbom.cmake
-# (FILES relative to DIST; linked-origins.txt is read from beside LINKED).
+# (FILES relative to DIST; linked-members.txt is read from beside LINKED).
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    cmake_minimum_required(VERSION 3.25)
+endif()
 include("${CMAKE_CURRENT_LIST_DIR}/release-licences.cmake")
 
 # VALUE as a package URL's version or qualifier value: Debian versions
@@ -37,43 +40,6 @@ function(rmdx_purl_encode value out_var)
     string(REPLACE "#" "%23" value "${value}")
     string(REPLACE "&" "%26" value "${value}")
     set(${out_var} "${value}" PARENT_SCOPE)
-endfunction()
-
-# The upstream version of a Debian VERSION: no epoch, no Debian revision.
-function(rmdx_upstream_version version out_var)
-    string(REGEX REPLACE "^[0-9]+:" "" version "${version}")
-    string(REGEX REPLACE "-[^-]*$" "" version "${version}")
-    set(${out_var} "${version}" PARENT_SCOPE)
-endfunction()
-
-# The CPE under which NVD files the advisories of a library (musl, libgcc:
-# GCC's), at the upstream part of its Debian VERSION.
-function(rmdx_library_cpe name version out_var)
-    rmdx_upstream_version("${version}" upstream)
-    if(name STREQUAL "musl")
-        set(product "musl-libc:musl")
-    elseif(name STREQUAL "libgcc")
-        set(product "gnu:gcc")
-    else()
-        message(FATAL_ERROR "release: no CPE is known for ${name} (cmake/release-sbom.cmake)")
-    endif()
-    set(${out_var} "cpe:2.3:a:${product}:${upstream}:*:*:*:*:*:*:*" PARENT_SCOPE)
-endfunction()
-
-# PACKAGE's line of linked-origins.txt: its architecture and Debian release.
-function(rmdx_linked_origin file package architecture_var release_var)
-    if(NOT EXISTS "${file}")
-        message(FATAL_ERROR "release: no ${file}; build again")
-    endif()
-    file(STRINGS "${file}" lines)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^([^\t]+)\t([^\t]+)\t([^\t]+)$" AND CMAKE_MATCH_1 STREQUAL package)
-            set(${architecture_var} "${CMAKE_MATCH_2}" PARENT_SCOPE)
-            set(${release_var} "${CMAKE_MATCH_3}" PARENT_SCOPE)
-            return()
-        endif()
-    endforeach()
-    message(FATAL_ERROR "release: ${file} does not say where ${package} came from")
 endfunction()
 
 function(rmdx_json_string value out_var)
@@ -178,8 +144,8 @@ function(rmdx_release_sbom)
             "and the .rpm, not '${arg_FILES}'")
     endif()
     rmdx_read_linked_libraries("${arg_LINKED}" libraries)
-    get_filename_component(origins "${arg_LINKED}" DIRECTORY)
-    set(origins "${origins}/linked-origins.txt")
+    get_filename_component(members "${arg_LINKED}" DIRECTORY)
+    set(members "${members}/linked-members.txt")
 
     set(saved "$ENV{SOURCE_DATE_EPOCH}")
     set(ENV{SOURCE_DATE_EPOCH} "${arg_EPOCH}")
@@ -188,22 +154,22 @@ function(rmdx_release_sbom)
 
     # Every licence of the code in the binary: rmdx's own and its
     # libraries'. The archives that carry it are under the same.
-    set(whole "MIT")
+    rmdx_binary_licence("${libraries}" whole dep5)
     set(packages "")
     set(links "")
     set(inputs "")
     foreach(line IN LISTS libraries)
-        rmdx_linked_field("${line}" 0 package)
-        rmdx_linked_field("${line}" 1 package_version)
-        rmdx_linked_field("${line}" 3 library)
-        rmdx_linked_field("${line}" 4 source)
-        rmdx_linked_field("${line}" 5 source_version)
-        rmdx_linked_origin("${origins}" "${package}" architecture release)
-        rmdx_library_licence("${package}" name spdx dep5 holder texts)
-        string(FIND " AND ${whole} AND " " AND ${spdx} AND " known)
-        if(known EQUAL -1)
-            string(APPEND whole " AND ${spdx}")
-        endif()
+        rmdx_linked_field("${line}" 0 name)
+        rmdx_linked_field("${line}" 1 package)
+        rmdx_linked_field("${line}" 2 package_version)
+        rmdx_linked_field("${line}" 3 architecture)
+        rmdx_linked_field("${line}" 4 release)
+        rmdx_linked_field("${line}" 5 source)
+        rmdx_linked_field("${line}" 6 source_version)
+        rmdx_linked_field("${line}" 8 library)
+        rmdx_linked_field("${line}" 9 spdx)
+        rmdx_library_holders("${members}" "${name}" holders)
+        list(JOIN holders "\n" holder)
         string(APPEND inputs "${package} ${package_version} ${architecture} ${release};")
         rmdx_json_string("${package_version}" version_json)
         rmdx_json_string("${spdx}" spdx_json)
@@ -219,7 +185,8 @@ function(rmdx_release_sbom)
         rmdx_purl_encode("${package_version}" purl_version)
         rmdx_purl_encode("${upstream}" upstream)
         rmdx_json_string("pkg:deb/debian/${package}@${purl_version}?arch=${architecture}&distro=${release}&upstream=${upstream}" purl_json)
-        rmdx_library_cpe("${name}" "${package_version}" cpe)
+        rmdx_upstream_version("${package_version}" upstream_version)
+        rmdx_library_cpe("${name}" "${upstream_version}" cpe)
         rmdx_spdx_package(entry "SPDXRef-Package-${name}" "${package}"
             versionInfo "${version_json}"
             supplier "\"Organization: Debian\""

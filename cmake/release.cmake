@@ -184,7 +184,7 @@ foreach(arch IN LISTS arches)
     rmdx_release_deb(SOURCE_DIR "${source_dir}" STAGE "${stage_root}/deb-${arch}"
         BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1" CONFIG "${config}"
         VERSION "${package_version}" DEB_ARCH "${deb_arch}" EPOCH "${epoch}" COMMIT "${commit}"
-        LIBRARIES ${libraries} OUTPUT "${dist}/${deb}")
+        LIBRARIES ${libraries} MEMBERS "${build}/linked-members.txt" OUTPUT "${dist}/${deb}")
     list(APPEND shipped "${deb}")
     message(STATUS "release: ${dist}/${deb}")
 

@@ -100,17 +100,17 @@ build_packages="$root_packages musl-dev"
 # sample packaging's build (dpkg-buildpackage checks for build-essential)
 # and its lintian and autopkgtest checks, rpmlint for the release's rpms,
 # gnupg and gpgv (which Debian 13's minimal system lacks) for the signed
-# checksums; faketime, disorderfs and locales for the second build of the
-# reproducibility check (another time, another directory order, another
-# locale); checksec and devscripts' hardening-check for the scanners'
-# verdicts that HARDENING.md tabulates; debootstrap, piuparts and dnf for
-# the rehearsed update, which installs and upgrades from the repositories
-# in fresh Debian roots and in dnf's install root. The unversioned clang
-# runtime follows each
+# checksums; man-db and groff-base to render the man page; faketime,
+# disorderfs and locales for the second build of the reproducibility check
+# (another time, another directory order, another locale); checksec and
+# devscripts' hardening-check for the scanners' verdicts that HARDENING.md
+# tabulates; debootstrap, piuparts and dnf for the rehearsed update, which
+# installs and upgrades from the repositories in fresh Debian roots and in
+# dnf's install root. The unversioned clang runtime follows each
 # release's own clang (14 on Debian 12, 19 on Debian 13).
 # shellcheck disable=SC2034 # read by the scripts that source this one
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
 qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
 clang libclang-rt-dev clang-tidy cppcheck clang-format shellcheck python3 \
 build-essential debhelper lintian fakeroot rpmlint gnupg gpgv autopkgtest \
-faketime disorderfs locales checksec devscripts debootstrap piuparts dnf"
+faketime disorderfs locales checksec devscripts debootstrap piuparts dnf man-db groff-base"

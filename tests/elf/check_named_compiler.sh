@@ -3,7 +3,9 @@
 # environment (CXX) is the one that builds rmdx, or configure stops and
 # says why: clang is refused in one line naming g++, and a g++ for the
 # target is what the build tree then uses. Never another compiler
-# silently in its place.
+# silently in its place. A refusal, this one or that of a musl that is not
+# installed, with a toolchain file or with none (the plain configure), is
+# the configure's one error: one line, and nothing of CMake's own after it.
 #
 #   check_named_compiler.sh SOURCE_DIR WORK_DIR TOOLCHAIN_FILE
 set -eu
@@ -28,8 +30,35 @@ clangxx=$(command -v clang++) || {
     exit 1
 }
 
-# Each case: name, how the compiler is named (option or environment), the
-# compiler, and what configure must do with it.
+# A Debian architecture of the table whose musl-dev is not installed
+# here: a plain configure for it (as a package's cross build names it in
+# DEB_HOST_ARCH) finds no musl. The building machine has its own only.
+missing=$(awk '$1 == "arch" { print $3, $4 }' "$source_dir/cmake/architectures.txt" |
+    while read -r debian musl; do
+        [ -e "/usr/lib/$musl/libc.a" ] || { echo "$debian $musl"; break; }
+    done)
+[ -n "$missing" ] || fail "every architecture's musl-dev is installed: no case of a missing one"
+missing_arch=${missing% *}
+missing_musl=${missing#* }
+
+# A refused configure's log: the refusal's one line after its "CMake Error
+# at" heading, then the call stack, and no second error.
+refused_once() { # name log pattern
+    errors=$(grep -c '^CMake Error' "$2" || true)
+    refusal=$(sed -n '/^CMake Error at /{n;p;q}' "$2")
+    after=$(sed -n '/^CMake Error at /{n;n;p;q}' "$2")
+    if [ "$errors" != 1 ] || ! printf '%s\n' "$refusal" | grep -q "^   $3" ||
+        [ "$after" != "Call Stack (most recent call first):" ]; then
+        cat "$2"
+        fail "$1: configure stopped, but not with the one line '$3' as its one error"
+    fi
+}
+
+# Each case: name, how the compiler is named (option or environment, with
+# the toolchain file; plain: a variable of the environment, no toolchain
+# file), the compiler (for plain, the variable), and what configure must
+# do: "used", or the refusal's line as CMake indents it (three spaces
+# in), as a pattern.
 while read -r name way compiler outcome; do
     build="$work/$name"
     log="$work/$name.log"
@@ -39,16 +68,9 @@ while read -r name way compiler outcome; do
         "-DCMAKE_CXX_COMPILER=$compiler" >"$log" 2>&1 || status=$? ;;
     environment) CXX=$compiler cmake -S "$source_dir" -B "$build" --toolchain "$toolchain" \
         >"$log" 2>&1 || status=$? ;;
+    plain) env "$compiler" cmake -S "$source_dir" -B "$build" >"$log" 2>&1 || status=$? ;;
     esac
     case "$outcome:$status" in
-    refused:0)
-        fail "$name: configure accepted $compiler"
-        sed -n '/CXX compiler identification/p' "$log" ;;
-    refused:*)
-        if ! grep -q "^   $compiler is not g++ for [^ ]*: only g++ builds rmdx (.*); configure without" "$log"; then
-            cat "$log"
-            fail "$name: configure stopped, but not saying that only g++ builds rmdx"
-        fi ;;
     used:0)
         # What CMake found and compiles with, whether the cache holds it or not.
         found=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
@@ -62,11 +84,17 @@ while read -r name way compiler outcome; do
     used:*)
         cat "$log"
         fail "$name: configure refused $compiler (status $status)" ;;
+    *:0)
+        fail "$name: configure accepted $compiler"
+        sed -n '/CXX compiler identification/p' "$log" ;;
+    *) refused_once "$name" "$log" "$outcome" ;;
     esac
 done <<EOF
-clang_option option $clangxx refused
-clang_environment environment $clangxx refused
-clang_name_option option clang++ refused
+clang_option option $clangxx $clangxx is not g++ for [^ ]*: only g++ builds rmdx (.*); configure without .*$
+clang_environment environment $clangxx $clangxx is not g++ for [^ ]*: only g++ builds rmdx (.*); configure without .*$
+clang_name_option option clang++ clang++ is not g++ for [^ ]*: only g++ builds rmdx (.*); configure without .*$
+clang_plain plain CXX=clang++ clang++ is not g++ for [^ ]*: only g++ builds rmdx (.*); configure without .*$
+musl_missing_plain plain DEB_HOST_ARCH=$missing_arch musl for $missing_musl is not installed (.*): install Debian's musl-dev for $missing_arch$
 gxx_option option $gxx used
 gxx_environment environment $gxx used
 EOF

@@ -3,7 +3,8 @@
 # copied, packaging/debian moved to debian/, dpkg-buildpackage. The package
 # must be named by its Debian revision (never the release's
 # rmdx_VERSION_ARCH.deb), hold the static binary and the man page, carry
-# Built-Using for the source packages linked in, split the symbols into
+# Built-Using for the source packages linked in and a copyright file with
+# their licences and holders, split the symbols into
 # -dbgsym, run beside an ormadex, pass lintian with nothing left but the
 # documented override, and pass its autopkgtest: Debian's runner installs
 # it on this machine (the null server: the cases need root, strace and
@@ -52,12 +53,20 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort | tr '\
 expected="./usr/bin/rmdx ./usr/share/doc/rmdx/changelog.Debian.gz ./usr/share/doc/rmdx/changelog.gz ./usr/share/doc/rmdx/copyright ./usr/share/lintian/overrides/rmdx ./usr/share/man/man1/rmdx.1.gz ./usr/share/rmdx/cmake/rmdxConfig.cmake ./usr/share/rmdx/cmake/rmdxConfigVersion.cmake "
 [ "$contents" = "$expected" ] || fail "the package holds $contents"
 
-# Built-Using: the installed musl-dev's source first, then each further
-# library the link list names (libgcc's gcc, where it is linked).
-musl=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "musl-dev:$arch")
-others=$(awk -F '\t' '$1 != "musl-dev" { printf ", %s (= %s)", $5, $6 }' "$work"/src/obj-*/linked-libraries.txt)
+# What the binary holds of other packages, from its link map, dpkg-query
+# and their copyright files (linked_facts.py), not from the build's lists:
+# Built-Using names their source packages, and the copyright file gives
+# usr/bin/rmdx rmdx's licence and each of theirs, and each holder.
+name=$(awk -v debian="$arch" '$1 == "arch" && $3 == debian { print $2 }' "$source_dir/cmake/architectures.txt")
+linked="$work/linked.txt"
+if ! python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$(echo "$work"/src/obj-*)" "$name" >"$linked"; then
+    fail "linked_facts.py cannot tell what the packaged binary holds"
+fi
+expected=$(awk -F '\t' '{ printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $5, $6 }' "$linked")
 built_using=$(dpkg-deb -f "$deb" Built-Using)
-[ "$built_using" = "$musl$others" ] || fail "Built-Using is '$built_using', not '$musl$others'"
+if [ -z "$expected" ] || [ "$built_using" != "$expected" ]; then
+    fail "Built-Using is '$built_using', not '$expected'"
+fi
 
 if [ -z "$dbgsym" ] || ! dpkg-deb -c "$dbgsym" | grep -q '/usr/lib/debug/.build-id/.*\.debug$'; then
     fail "no -dbgsym package with the binary's symbols"
@@ -71,6 +80,16 @@ if readelf -SW "$root/usr/bin/rmdx" | grep -q ' \.symtab ' || readelf -lW "$root
     fail "usr/bin/rmdx is not a stripped static binary"
 fi
 strings "$root/usr/bin/rmdx" | grep -q "^rmdx $version " || fail "usr/bin/rmdx has no version string 'rmdx $version'"
+copyright="$root/usr/share/doc/rmdx/copyright"
+stanza=$(awk '/^Files: usr\/bin\/rmdx$/ { on = 1 } on && /^$/ { exit } on' "$copyright")
+licences=$(awk -F '\t' '{ n = split($10, terms, " and "); for (i = 1; i <= n; i++) if (!(terms[i] in seen)) { seen[terms[i]]; printf " and %s", terms[i] } }' "$linked")
+[ "$(echo "$stanza" | sed -n 's/^License: //p')" = "Expat$licences" ] ||
+    fail "the copyright file gives usr/bin/rmdx the licence '$(echo "$stanza" | sed -n 's/^License: //p')', not 'Expat$licences'"
+awk -F '\t' '{ n = split($11, holders, "; "); for (i = 1; i <= n; i++) print holders[i] }' "$linked" |
+    while IFS= read -r holder; do
+        echo "$stanza" | grep -q -x -F -e "Copyright: $holder" -e " $holder" || echo "$holder"
+    done >"$work/missing-holders"
+[ ! -s "$work/missing-holders" ] || fail "the copyright file does not name, for usr/bin/rmdx: $(tr '\n' ';' <"$work/missing-holders")"
 printf '#!/bin/sh\necho "ormadex got $#: $*"\n' >"$root/usr/bin/ormadex"
 chmod +x "$root/usr/bin/ormadex"
 output=$("$root/usr/bin/rmdx" one two) || fail "the packaged rmdx failed"

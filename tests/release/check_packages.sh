@@ -12,7 +12,11 @@
 #     and its fields name the version, the architecture, the licences, the
 #     maintainer and description of packaging/debian/control, and the
 #     linked libraries (the .deb's Built-Using: their source packages;
-#     the .rpm's Provides: bundled(NAME) = UPSTREAM-VERSION);
+#     the .rpm's Provides: bundled(NAME) = UPSTREAM-VERSION), as
+#     linked_facts.py finds them from the link map, dpkg-query and the
+#     packages' copyright files, never from the build's own lists; the
+#     .deb's copyright file gives usr/bin/rmdx every licence and holder of
+#     those, and each of its Files: patterns matches a file of the package;
 #   - find_package(rmdx 1.0 REQUIRED) with CMAKE_PREFIX_PATH at the usr of
 #     each scratch root, and at the top of each unpacked tarball, gives
 #     the rmdx::rmdx of that tree, whose bytes are the file SHA256SUMS
@@ -22,8 +26,8 @@
 #
 #   check_packages.sh SOURCE_DIR DIST WORK_DIR BUILD_ROOT
 #
-# BUILD_ROOT holds the build trees the release was made from, whose
-# linked-libraries.txt names the copyright file of the musl each linked.
+# BUILD_ROOT holds the build trees the release was made from, whose link
+# maps say what each binary holds.
 set -eu
 
 usage="usage: check_packages.sh SOURCE_DIR DIST WORK_DIR BUILD_ROOT"
@@ -65,15 +69,27 @@ lines=$(echo "$description" | wc -l)
 # rpm's description holds the same lines as text: no space in, " ." blank.
 plain=$(echo "$description" | sed 's/^ //; s/^\.$//')
 
-# What the packages must declare of the libraries linked into the
-# binary, from the build tree's list (its fifth and sixth columns: the
-# source package and its version).
-declared() { # arch deb|rpm
+# What the binary of ARCH holds of other packages, found from its link map
+# and the packages (linked_facts.py), one line a library: NAME PACKAGE
+# VERSION ARCHITECTURE SOURCE SOURCE_VERSION UPSTREAM COPYRIGHT_FILE SPDX
+# DEP5 HOLDERS, tab-separated.
+facts() { # arch
+    python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$build_root/$1" "$1"
+}
+
+# What the packages must declare of it: the .deb's Built-Using, the .rpm's
+# bundled() lines, the licence of all the code in the binary (rmdx's MIT
+# and each licence of those, once) as SPDX or in the copyright format.
+declared() { # facts-file deb|rpm|spdx|dep5
     awk -F '\t' -v kind="$2" '
-        { name = $1 ~ /^musl/ ? "musl" : "libgcc"
-          upstream = $2; sub(/^[0-9]+:/, "", upstream); sub(/-[^-]*$/, "", upstream)
-          if (kind == "deb") printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $5, $6
-          else print "bundled(" name ") = " upstream }' "$build_root/$1/linked-libraries.txt"
+        BEGIN { if (kind == "spdx") seen["MIT"]; else seen["Expat"] }
+        kind == "deb" { printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $5, $6 }
+        kind == "rpm" { print "bundled(" $1 ") = " $7 }
+        kind == "spdx" || kind == "dep5" {
+            n = split(kind == "spdx" ? $9 : $10, terms, kind == "spdx" ? " AND " : " and ")
+            for (i = 1; i <= n; i++) if (!(terms[i] in seen)) { seen[terms[i]]; list = list sep terms[i]; sep = kind == "spdx" ? " AND " : " and " } }
+        END { if (kind == "spdx") print "MIT" (list == "" ? "" : " AND " list)
+              if (kind == "dep5") print "Expat" (list == "" ? "" : " and " list) }' "$1"
 }
 
 # The installed binary runs the ormadex beside it with the arguments.
@@ -143,7 +159,7 @@ check_found() { # what arch prefix
 # Library Exception and (except in a .deb, whose systems all have
 # /usr/share/common-licenses) the GPL-3; where it took none, none of those.
 check_licences() { # what dir with-gpl
-    musl_copyright=$(awk -F '\t' '$1 == "musl-dev" { print $3 }' "$build_root/$arch/linked-libraries.txt")
+    musl_copyright=$(awk -F '\t' '$1 == "musl" { print $8 }' "$linked")
     cmp -s "$2/third-party/musl-dev.copyright" "$musl_copyright" ||
         fail "$1: musl-dev's copyright file is missing or not the linked one ($musl_copyright)"
     if [ -n "$libgcc" ]; then
@@ -160,15 +176,46 @@ check_licences() { # what dir with-gpl
     fi
 }
 
+# The copyright file of a .deb: its Files: stanza of usr/bin/rmdx has the
+# licence and every holder of the code in the binary, and each pattern of
+# its Files: stanzas matches a file of the package.
+check_copyright() { # what copyright-file package-root
+    stanza=$(awk '/^Files: usr\/bin\/rmdx$/ { on = 1 } on && /^$/ { exit } on' "$2")
+    given=$(echo "$stanza" | sed -n 's/^License: //p')
+    [ "$given" = "$(declared "$linked" dep5)" ] ||
+        fail "$1: the copyright file gives usr/bin/rmdx the licence '$given', not '$(declared "$linked" dep5)'"
+    awk -F '\t' '{ n = split($11, holders, "; "); for (i = 1; i <= n; i++) print holders[i] }' "$linked" |
+        while IFS= read -r holder; do
+            echo "$stanza" | grep -q -x -F -e "Copyright: $holder" -e " $holder" ||
+                echo "$holder"
+        done >"$work/missing-holders"
+    [ ! -s "$work/missing-holders" ] ||
+        fail "$1: the copyright file does not name, for usr/bin/rmdx: $(tr '\n' ';' <"$work/missing-holders")"
+    # Every Files: pattern, with its continuation lines, against the files.
+    awk '/^Files:/ { sub(/^Files: */, ""); on = 1; print; next } on && /^ / { print; next } { on = 0 }' "$2" |
+        tr ' ' '\n' | grep -v '^$' | while IFS= read -r pattern; do
+            (cd "$3" && find . -type f | sed 's|^\./||' | while IFS= read -r file; do
+                # shellcheck disable=SC2254 # the pattern is a glob on purpose
+                case "$file" in $pattern) echo "$file"; break ;; esac
+            done) | grep -q . || echo "$pattern"
+        done >"$work/unmatched-patterns"
+    [ ! -s "$work/unmatched-patterns" ] ||
+        fail "$1: the copyright file's Files: patterns match no file of the package: $(tr '\n' ' ' <"$work/unmatched-patterns")"
+}
+
 for arch in $arches; do
-    libgcc=$(awk -F '\t' '$1 ~ /^libgcc-/ { print $1 }' "$build_root/$arch/linked-libraries.txt")
+    linked="$work/linked-$arch.txt"
+    if ! facts "$arch" >"$linked"; then
+        fail "$arch: linked_facts.py cannot tell what the binary holds"
+        continue
+    fi
+    libgcc=$(awk -F '\t' '$1 == "libgcc" { print $2 }' "$linked")
+    licence=$(declared "$linked" spdx)
     if [ -n "$libgcc" ]; then
-        licence="MIT AND GPL-3.0-or-later WITH GCC-exception-3.1"
         deb_libgcc="root/root ./usr/share/doc/rmdx/third-party/$libgcc.copyright "
         rpm_libgcc="-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/GPL-3;\
 -rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/$libgcc.copyright;"
     else
-        licence=MIT
         deb_libgcc=
         rpm_libgcc=
     fi
@@ -193,8 +240,8 @@ for arch in $arches; do
         [ "$(dpkg-deb -f "$deb" Description | head -n $((lines + 1)))" = "$(printf '%s\n%s' "$synopsis" "$description")" ] ||
             fail "$name: the description is not packaging/debian/control's"
         built_using=$(dpkg-deb -f "$deb" Built-Using)
-        if [ -z "$built_using" ] || [ "$built_using" != "$(declared "$arch" deb)" ]; then
-            fail "$name: Built-Using is '$built_using', not '$(declared "$arch" deb)'"
+        if [ -z "$built_using" ] || [ "$built_using" != "$(declared "$linked" deb)" ]; then
+            fail "$name: Built-Using is '$built_using', not '$(declared "$linked" deb)'"
         fi
         files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ' ')
         expected="root/root ./usr/bin/rmdx root/root ./usr/share/doc/rmdx/changelog.Debian.gz root/root ./usr/share/doc/rmdx/copyright \
@@ -209,6 +256,7 @@ root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cma
             check_installed "$name" "$arch" "$root"
             check_found "$name" "$arch" "$root/usr"
             check_licences "$name" "$root/usr/share/doc/rmdx" no
+            check_copyright "$name" "$root/usr/share/doc/rmdx/copyright" "$root"
             if [ -z "$libgcc" ]; then
                 ! grep -q 'GPL' "$root/usr/share/doc/rmdx/copyright" ||
                     fail "$name: the copyright file names a GPL, for a binary that holds no libgcc code"
@@ -250,8 +298,8 @@ root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cma
         [ "$(echo "$info" | sed -n "3,$((lines + 2))p")" = "$plain" ] ||
             fail "$name: the description is not packaging/debian/control's"
         bundled=$(rpm -qp --provides "$rpm" 2>/dev/null | grep '^bundled(' | sort)
-        if [ -z "$bundled" ] || [ "$bundled" != "$(declared "$arch" rpm | sort)" ]; then
-            fail "$name: it provides '$bundled', not '$(declared "$arch" rpm | sort | tr '\n' ' ')'"
+        if [ -z "$bundled" ] || [ "$bundled" != "$(declared "$linked" rpm | sort)" ]; then
+            fail "$name: it provides '$bundled', not '$(declared "$linked" rpm | sort | tr '\n' ' ')'"
         fi
         files=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
             grep -v '^d' | tr '\n' ';')

@@ -180,15 +180,21 @@ done
 # The tarballs hold what an install holds and the licences, under one top
 # directory: rmdx's own and the copyright file of the package of each
 # library whose code the link put into the binary (musl always; libgcc
-# where it was linked, with the GPL-3 its copyright file points to).
+# where it was linked, with the GPL-3 its copyright file points to), as
+# the link map and dpkg-query say (linked_facts.py).
 for arch in $arches; do
     tarball=$(ls "$work"/one/dist/rmdx-*-"$arch".tar.gz)
-    linked="$work/one/build/$arch/linked-libraries.txt"
+    linked="$work/linked-$arch.txt"
+    if ! python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$work/one/build/$arch" "$arch" >"$linked"; then
+        echo "FAILED: $arch: linked_facts.py cannot tell what the binary holds"
+        failures=$((failures + 1))
+        continue
+    fi
     members=$(tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
     expected=$({
         printf '%s\n' bin/rmdx share/man/man1/rmdx.1 share/rmdx/cmake/rmdxConfig.cmake \
             share/rmdx/cmake/rmdxConfigVersion.cmake share/doc/rmdx/LICENSE
-        awk -F '\t' '{ print "share/doc/rmdx/third-party/" $1 ".copyright" } $1 ~ /^libgcc-/ { print "share/doc/rmdx/third-party/GPL-3" }' "$linked"
+        awk -F '\t' '{ print "share/doc/rmdx/third-party/" $2 ".copyright" } $1 == "libgcc" { print "share/doc/rmdx/third-party/GPL-3" }' "$linked"
     } | sort)
     if [ "$members" != "$expected" ]; then
         echo "FAILED: $arch tarball holds:"
@@ -200,7 +206,7 @@ for arch in $arches; do
     fi
     texts_ok=yes
     tar -xzOf "$tarball" --wildcards '*/share/doc/rmdx/LICENSE' | cmp -s - "$source_dir/LICENSE" || texts_ok=
-    while IFS="$(printf '\t')" read -r package _ copyright _; do
+    while IFS="$(printf '\t')" read -r _ package _ _ _ _ _ copyright _; do
         tar -xzOf "$tarball" --wildcards "*/third-party/$package.copyright" | cmp -s - "$copyright" || texts_ok=
     done <"$linked"
     if printf '%s\n' "$members" | grep -qx 'share/doc/rmdx/third-party/GPL-3'; then
@@ -208,7 +214,7 @@ for arch in $arches; do
         tar -xzOf "$tarball" --wildcards '*/third-party/libgcc-*.copyright' | grep -q 'GCC RUNTIME LIBRARY EXCEPTION' || texts_ok=
     fi
     if [ -n "$texts_ok" ]; then
-        echo "ok: $arch tarball holds bin/rmdx, the man page and the licence texts of rmdx and of $(cut -f 1 "$linked" | paste -sd ' ')"
+        echo "ok: $arch tarball holds bin/rmdx, the man page and the licence texts of rmdx and of $(cut -f 2 "$linked" | paste -sd ' ')"
     else
         echo "FAILED: $arch tarball's licences differ from LICENSE and the copyright files (and GPL-3) of the linked packages"
         failures=$((failures + 1))

@@ -7,15 +7,17 @@ Each document must carry the fields SPDX 2.3 requires of a document and of
 its packages; name rmdx, its tarball, .deb and .rpm with sha256 sums that
 match the files in DIST; name musl, and libgcc where the binary holds code
 of it (seen from the symbols libgcc.a defines), by the Debian package and
-version that dpkg (or the fetched package's control fields) says, with
-their licences, linked into rmdx by STATIC_LINK; give rmdx and the archives
-that carry it the licences of all of that; identify rmdx by its package URL
-and each library by its Debian package URL, qualified by the architecture
-it is published for, the Debian release and the source package, and by its
-upstream's CPE; name no path of the building machine; and give the source
-commit and the source date. Made again with a faked musl version fed
-through linked-libraries.txt, the document must name that version and
-differ from the real one.
+version that dpkg-query says, with the licences and holders of the
+members the link map names as their packages' copyright files give them
+(linked_facts.py: none of it from the build's own lists), linked into rmdx
+by STATIC_LINK; give rmdx and the archives that carry it the licences of
+all of that; identify rmdx by its package URL and each library by its
+Debian package URL, qualified by the architecture it is published for,
+the Debian release and the source package, and by its upstream's CPE;
+name no path of the building machine; and give the source commit and the
+source date. Made again with a faked musl version fed through
+linked-libraries.txt, the document must name that version and differ from
+the real one.
 """
 import glob
 import hashlib
@@ -25,6 +27,9 @@ import re
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import linked_facts  # noqa: E402
 
 source_dir, dist, build_root, work = sys.argv[1:5]
 os.makedirs(work, exist_ok=True)
@@ -52,20 +57,9 @@ def linked(arch):
     with open(os.path.join(build_root, arch, "linked-libraries.txt")) as file:
         lines = [line.rstrip("\n").split("\t") for line in file]
     for fields in lines:
-        if len(fields) != 6 or not all(fields[i] for i in (0, 1, 2, 3, 4, 5)):
-            fail(f"{arch}: linked-libraries.txt has a line that is not six fields: {fields}")
+        if len(fields) != 11 or not all(fields):
+            fail(f"{arch}: linked-libraries.txt has a line that is not eleven fields: {fields}")
     return lines
-
-
-def read_fields(path):
-    """The fields of a Debian control file."""
-    fields = {}
-    with open(path) as file:
-        for line in file:
-            if ":" in line and not line.startswith(" "):
-                key, value = line.split(":", 1)
-                fields[key] = value.strip()
-    return fields
 
 
 def machine_release():
@@ -82,7 +76,7 @@ def machine_release():
 
 
 # Debian's code names and release numbers.
-SUITE_RELEASES = {"bullseye": "debian-11", "bookworm": "debian-12", "trixie": "debian-13"}
+SUITE_RELEASES = {row[0]: "debian-" + row[1] for row in linked_facts.table(source_dir, "release")}
 
 
 def table_row(arch):
@@ -158,7 +152,8 @@ ID = re.compile(r"SPDXRef-[A-Za-z0-9.-]+")
 
 def check_document(label, doc, arch, expected_libraries, binary_name, release_url=None):
     """Everything a document of ARCH must say; EXPECTED_LIBRARIES maps the
-    library's name (musl, libgcc) to (package, version, package URL, CPE),
+    library's name (musl, libgcc) to (package, version, package URL, CPE,
+    SPDX licence, holders),
     BINARY_NAME is the bare binary's file in DIST, RELEASE_URL where the
     release's files are published, if the document was told."""
     for field in DOCUMENT_FIELDS:
@@ -189,8 +184,9 @@ def check_document(label, doc, arch, expected_libraries, binary_name, release_ur
 
     # rmdx and what carries it, each with the sum of its file.
     version = re.search(r"project\(rmdx VERSION ([0-9.]+)", open(os.path.join(source_dir, "CMakeLists.txt")).read()).group(1)
-    licences = {"musl": "MIT", "libgcc": "GPL-3.0-or-later WITH GCC-exception-3.1"}
-    whole = " AND ".join(["MIT"] + [licences[name] for name in ("libgcc",) if name in expected_libraries])
+    terms = ["MIT"] + [term for name in ("musl", "libgcc") if name in expected_libraries
+                       for term in expected_libraries[name][4].split(" AND ")]
+    whole = " AND ".join(dict.fromkeys(terms))
     rmdx = packages.get("SPDXRef-Package-rmdx", {})
     if rmdx.get("name") != "rmdx" or rmdx.get("versionInfo") != version:
         fail(f"{label}: rmdx is not named with version {version}: {rmdx}")
@@ -259,12 +255,14 @@ def check_document(label, doc, arch, expected_libraries, binary_name, release_ur
             if library is not None:
                 fail(f"{label}: names {name}, whose code is not in the binary")
             continue
-        package_name, package_version, purl, cpe = expected_libraries[name]
+        package_name, package_version, purl, cpe, licence, holders = expected_libraries[name]
         library = library or {}
         if (library.get("name"), library.get("versionInfo")) != (package_name, package_version):
             fail(f"{label}: {name} is {library.get('name')} {library.get('versionInfo')}, not {package_name} {package_version}")
-        if library.get("licenseDeclared") != licences[name] or library.get("licenseConcluded") != licences[name]:
-            fail(f"{label}: {name}'s licence is {library.get('licenseDeclared')}, not {licences[name]}")
+        if library.get("licenseDeclared") != licence or library.get("licenseConcluded") != licence:
+            fail(f"{label}: {name}'s licence is {library.get('licenseDeclared')}, not {licence}")
+        if set(library.get("copyrightText", "").split("\n")) != set(holders):
+            fail(f"{label}: {name}'s copyright is held by {library.get('copyrightText')!r}, not {holders}")
         refs = {(r.get("referenceCategory"), r.get("referenceType"), r.get("referenceLocator")) for r in library.get("externalRefs", [])}
         if refs != {("PACKAGE-MANAGER", "purl", purl), ("SECURITY", "cpe23Type", cpe)}:
             fail(f"{label}: {name} is identified by {sorted(refs)}, not {purl} and {cpe}")
@@ -273,32 +271,8 @@ def check_document(label, doc, arch, expected_libraries, binary_name, release_ur
     return packages
 
 
-def installed(package, arch_qualifier, copyright):
-    """The version, architecture, source package and source version of a
-    linked package: for one the build unpacked into its cache (musl-dev),
-    its control fields kept beside it; else what dpkg has installed."""
-    if "/root/usr/share/doc/" in copyright:
-        fields = read_fields(os.path.join(copyright.split("/root/usr/share/doc/")[0], "control"))
-        source = fields.get("Source", package)
-        source_version = fields["Version"]
-        match = re.match(r"^(\S+) \((.+)\)$", source)
-        if match:
-            source, source_version = match.groups()
-        return fields["Version"], fields["Architecture"], source, source_version
-    for query in ([f"{package}:{arch_qualifier}"], [package]):
-        result = subprocess.run(["dpkg-query", "-W", "-f=${Version}\t${Architecture}\t${source:Package}\t${source:Version}"] + query,
-                                capture_output=True, text=True)
-        if result.returncode == 0 and result.stdout:
-            return tuple(result.stdout.split("\t"))
-    return None, None, None, None
-
-
 def purl_encode(value):
     return "".join(c if c.isalnum() or c in ".-_~" else "%%%02X" % ord(c) for c in value)
-
-
-def upstream_version(version):
-    return re.sub(r"-[^-]*$", "", re.sub(r"^[0-9]+:", "", version))
 
 
 with open(os.path.join(source_dir, "cmake/architectures.txt")) as file:
@@ -307,7 +281,7 @@ if not arches:
     fail("no architecture in cmake/architectures.txt")
 with open(os.path.join(dist, "SHA256SUMS")) as file:
     listed = {line.rstrip("\n").split("  ", 1)[1] for line in file}
-CPE_PRODUCTS = {"musl": "musl-libc:musl", "libgcc": "gnu:gcc"}
+CPE_PRODUCTS = {row[0]: row[2] for row in linked_facts.table(source_dir, "library")}
 RELEASE_URL = "https://example.org/rmdx/releases/1.0.0"
 for arch in arches:
     row = table_row(arch)
@@ -323,33 +297,35 @@ for arch in arches:
     if len(binaries) != 1:
         fail(f"{arch}: SHA256SUMS lists the binaries {binaries}")
         continue
-    # What dpkg says is installed (or the fetched package's own control
-    # fields say), independent of linked-libraries.txt; whether libgcc is
-    # linked, from the symbols.
+    # What the link map, dpkg-query and the packages' copyright files say
+    # is in the binary, independent of linked-libraries.txt; whether libgcc
+    # is linked, from the symbols.
     expected = {}
-    for fields in linked(arch):
-        name = "musl" if fields[0].startswith("musl") else "libgcc"
-        version, package_arch, source, source_version = installed(fields[0], row["debian"], fields[2])
-        if (fields[4], fields[5]) != (source, source_version):
-            fail(f"{arch}: linked-libraries.txt says {fields[0]} is built from {fields[4]} {fields[5]}, "
-                 f"its package says {source} {source_version}")
+    try:
+        found = linked_facts.facts(source_dir, os.path.join(build_root, arch), arch)
+    except (linked_facts.Failure, OSError, subprocess.CalledProcessError) as error:
+        fail(f"{arch}: linked_facts.py: {error}")
+        continue
+    for library in found:
+        name = library["name"]
         if name == "musl":
             release = machine_release() if row["suite"] == "-" else SUITE_RELEASES.get(row["suite"].replace("-backports", ""))
         else:
             release = machine_release()
+        version, source, source_version = library["version"], library["source"], library["source_version"]
         upstream = source if source_version == version else f"{source}@{source_version}"
-        purl = (f"pkg:deb/debian/{fields[0]}@{purl_encode(version)}?arch={package_arch}&distro={release}"
-                f"&upstream={purl_encode(upstream)}")
-        cpe = f"cpe:2.3:a:{CPE_PRODUCTS[name]}:{upstream_version(version)}:*:*:*:*:*:*:*"
-        expected[name] = (fields[0], version, purl, cpe)
+        purl = (f"pkg:deb/debian/{library['package']}@{purl_encode(version)}?arch={library['architecture']}"
+                f"&distro={release}&upstream={purl_encode(upstream)}")
+        cpe = f"cpe:2.3:a:{CPE_PRODUCTS[name]}:{library['upstream']}:*:*:*:*:*:*:*"
+        expected[name] = (library["package"], version, purl, cpe, library["spdx"], library["holders"].split("; "))
     if "musl" not in expected:
-        fail(f"{arch}: linked-libraries.txt does not list musl")
+        fail(f"{arch}: the link map names no member of musl")
         continue
-    musl_copyright = [fields[2] for fields in linked(arch) if fields[0].startswith("musl")][0]
+    musl_copyright = [library["copyright"] for library in found if library["name"] == "musl"][0]
     musl_root = musl_copyright.split("/usr/share/doc/")[0]
     in_binary = libgcc_linked(arch, os.path.join(musl_root, "usr/lib", row["musl"], "libc.a"))
     if ("libgcc" in expected) != in_binary:
-        fail(f"{arch}: linked-libraries.txt {'lists' if 'libgcc' in expected else 'does not list'} libgcc, "
+        fail(f"{arch}: the link map {'names' if 'libgcc' in expected else 'does not name'} libgcc, "
              f"while the binary {'does' if in_binary else 'does not'} define symbols of libgcc.a")
     check_document(sboms[0], doc, arch, expected, binaries[0])
 
@@ -360,11 +336,11 @@ for arch in arches:
     faked_linked = os.path.join(faked_dir, "linked-libraries.txt")
     with open(faked_linked, "w") as file:
         for fields in linked(arch):
-            if fields[0].startswith("musl"):
-                fields[1] = fields[5] = "9.9.9-0faked1"
+            if fields[0] == "musl":
+                fields[2] = fields[6] = "9.9.9-0faked1"
             file.write("\t".join(fields) + "\n")
-    with open(os.path.join(build_root, arch, "linked-origins.txt")) as source, \
-            open(os.path.join(faked_dir, "linked-origins.txt"), "w") as copy:
+    with open(os.path.join(build_root, arch, "linked-members.txt")) as source, \
+            open(os.path.join(faked_dir, "linked-members.txt"), "w") as copy:
         copy.write(source.read())
     version = doc["packages"][0]["versionInfo"]
     shipped = [p["packageFileName"] for p in doc["packages"] if p.get("checksums") and p["SPDXID"] != "SPDXRef-BuildRecord"]
@@ -380,7 +356,7 @@ for arch in arches:
         faked = json.load(file)
     musl = expected["musl"]
     expected["musl"] = (musl[0], "9.9.9-0faked1", re.sub(r"@[^?]*", "@9.9.9-0faked1", musl[2], count=1),
-                        musl[3].replace(f":{upstream_version(musl[1])}:", ":9.9.9:"))
+                        re.sub(r"^(cpe:2\.3:a:[^:]+:[^:]+):[^:]+:", r"\1:9.9.9:", musl[3]), musl[4], musl[5])
     check_document(f"{arch} with a faked musl", faked, arch, expected, binaries[0], RELEASE_URL)
     if faked["documentNamespace"] == doc["documentNamespace"]:
         fail(f"{arch}: the faked musl version left the documentNamespace as it was")
