@@ -125,7 +125,9 @@ cp -R "$before/repository" "$served/before-repository"
 # The fixed musl: the build cache's musl-dev of the first build, with
 # memcmp.lo of libc.a rebuilt and a higher version (the upstream part
 # raised, so that rpm's bundled(musl), which names that part, moves too).
-entry=$(awk -F '\t' '{ print $3 }' "$work/before/src/build/x86_64/linked-libraries.txt" | sed 's|/root/usr/share/doc/.*||')
+# (linked-libraries.txt: musl's copyright file, column 8, lies in the
+# entry's unpacked root.)
+entry=$(awk -F '\t' '$1 == "musl" { print $8 }' "$work/before/src/build/x86_64/linked-libraries.txt" | sed 's|/root/usr/share/doc/.*||')
 old_musl=$(sed -n 's/^Version: //p' "$entry/control")
 if [ -z "$old_musl" ] || [ ! -d "$entry/root/usr/lib/x86_64-linux-musl" ]; then
     lane_fail "the first build's musl-dev is not in a build cache entry ($entry)"
@@ -157,7 +159,7 @@ new_rpm=$after/rmdx-$version-$next.x86_64.rpm
 echo "before: rmdx $version-$revision, musl-dev $old_musl, sha256 $(sha "$old_binary")"
 echo "after:  rmdx $version-$next, musl-dev $new_musl, sha256 $(sha "$new_binary")"
 ! cmp -s "$old_binary" "$new_binary" || fail "the changed musl did not change the binary"
-grep -q "^musl-dev	$new_musl	" "$work/after/src/build/x86_64/linked-libraries.txt" ||
+grep -q "^musl	musl-dev	$new_musl	" "$work/after/src/build/x86_64/linked-libraries.txt" ||
     fail "the second build did not link musl-dev $new_musl"
 [ "$(dpkg-deb -f "$new_deb" Built-Using)" = "musl (= $new_musl)" ] ||
     fail "the new .deb's Built-Using is '$(dpkg-deb -f "$new_deb" Built-Using)'"
