@@ -291,5 +291,7 @@ function(rmdx_write_linked_libraries map binary readelf dir)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    # readelf's table is read: it is asked for untranslated.
+    set(ENV{LC_ALL} C)
     rmdx_write_linked_libraries("${MAP}" "${BINARY}" "${READELF}" "${DIR}")
 endif()

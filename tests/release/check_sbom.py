@@ -27,6 +27,8 @@ import sys
 import time
 
 source_dir, dist, build_root, work = sys.argv[1:5]
+# readelf's table is read: it is asked for untranslated.
+os.environ["LC_ALL"] = "C"
 os.makedirs(work, exist_ok=True)
 failures = []
 # The date and commit the release was built with: the environment's, as
