@@ -196,6 +196,9 @@ function(rmdx_linked_libraries target dir)
         set(readelf "${RMDX_READELF}")
     endif()
     target_link_options(${target} PRIVATE "LINKER:-Map=${dir}/${target}.map")
+    # The map's headings are read (by this file, and by the ELF layout
+    # check): the linker writes them untranslated.
+    set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER "${CMAKE_COMMAND}" -E env LC_ALL=C)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DMAP=${dir}/${target}.map" "-DBINARY=$<TARGET_FILE:${target}>"
             "-DREADELF=${readelf}" "-DDIR=${dir}"
