@@ -240,6 +240,9 @@ function(rmdx_linked_libraries target dir)
     # The lists are written again when what writes them changes.
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
         "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/libraries.cmake" "${RMDX_LIBRARY_TABLE}")
+    # The map's headings are read (by this file, and by the ELF layout
+    # check): the linker writes them untranslated.
+    set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER "${CMAKE_COMMAND}" -E env LC_ALL=C)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DMAP=${dir}/${target}.map" "-DBINARY=$<TARGET_FILE:${target}>"
             "-DREADELF=${readelf}" "-DDIR=${dir}" "-DARCH=${RMDX_ARCH}"
@@ -531,5 +534,7 @@ function(rmdx_write_linked_libraries map binary readelf dir arch)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    # readelf's table is read: it is asked for untranslated.
+    set(ENV{LC_ALL} C)
     rmdx_write_linked_libraries("${MAP}" "${BINARY}" "${READELF}" "${DIR}" "${ARCH}")
 endif()

@@ -17,9 +17,10 @@
 # by another user is "dubious ownership" to it), its own words are shown.
 # The top of the git work tree that holds SOURCE_DIR (a real path) in
 # TOP_VAR, with git's status and its words; the tree's own history is
-# git's only where TOP is SOURCE_DIR itself.
+# git's only where TOP is SOURCE_DIR itself. git's status is 128 for every
+# refusal, so its words tell them apart: they are asked for untranslated.
 function(rmdx_git_top source_dir status_var top_var error_var)
-    execute_process(COMMAND git -C "${source_dir}" rev-parse --show-toplevel
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C git -C "${source_dir}" rev-parse --show-toplevel
         OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
         ERROR_VARIABLE git_error ERROR_STRIP_TRAILING_WHITESPACE
         RESULT_VARIABLE git_status)

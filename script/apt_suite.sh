@@ -143,10 +143,11 @@ apt_suite() {
 }
 
 # The bare name of a package that a metapackage depends on first, at the
-# candidate version or, with a release, at that release's version.
+# candidate version or, with a release, at that release's version. apt
+# names the relation in the reader's language unless asked otherwise.
 first_dependency() { # PACKAGE[/RELEASE]
     # shellcheck disable=SC2086
-    apt-cache $apt_options depends "$1" 2>/dev/null |
+    LC_ALL=C apt-cache $apt_options depends "$1" 2>/dev/null |
         sed -n 's/^ *Depends: \([^ <>]*\)$/\1/p' | head -n 1 | sed 's/:.*//'
 }
 

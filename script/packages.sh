@@ -41,7 +41,8 @@ apt_update() {
     waited=0
     while :; do
         status=0
-        { errors=$(apt_get update -q 2>&1 >&3) || status=$?; } 3>&1
+        # Its words tell a lock from other errors: they are read untranslated.
+        { errors=$(LC_ALL=C && export LC_ALL && apt_get update -q 2>&1 >&3) || status=$?; } 3>&1
         case "$status:$errors" in
         0:*) break ;;
         *"Could not get lock"*) [ "$waited" -lt "$apt_lock_seconds" ] || break ;;

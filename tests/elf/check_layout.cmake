@@ -18,6 +18,8 @@ foreach(required READELF NM BINARY UNSTRIPPED MAP ALIGN VERSION DATE)
         message(FATAL_ERROR "check_layout.cmake needs -D${required}=...")
     endif()
 endforeach()
+# readelf's and nm's words are read: they are asked for untranslated.
+set(ENV{LC_ALL} C)
 
 execute_process(COMMAND "${READELF}" -lW "${BINARY}"
     OUTPUT_VARIABLE headers RESULT_VARIABLE status)

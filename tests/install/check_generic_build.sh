@@ -10,6 +10,9 @@
 #
 #   check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX
 set -eu
+# What readelf and the build say is read, so they say it untranslated.
+LC_ALL=C
+export LC_ALL
 
 usage="usage: check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX"
 source_dir=$(cd "${1:?$usage}" && pwd)

@@ -13,6 +13,10 @@
 #
 #   check_debian_package.sh SOURCE_DIR WORK_DIR
 set -eu
+# What readelf, dpkg-deb, lintian and autopkgtest say is read, so they
+# say it untranslated.
+LC_ALL=C
+export LC_ALL
 
 usage="usage: check_debian_package.sh SOURCE_DIR WORK_DIR"
 source_dir=$(cd "${1:?$usage}" && pwd)

@@ -29,6 +29,10 @@
 # BUILD_ROOT holds the build trees the release was made from, whose link
 # maps say what each binary holds.
 set -eu
+# What dpkg-deb, lintian, rpm and rpmlint say is read, so they say it
+# untranslated.
+LC_ALL=C
+export LC_ALL
 
 usage="usage: check_packages.sh SOURCE_DIR DIST WORK_DIR BUILD_ROOT"
 source_dir=$(cd "${1:?$usage}" && pwd)

@@ -32,6 +32,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import linked_facts  # noqa: E402
 
 source_dir, dist, build_root, work = sys.argv[1:5]
+# readelf's table is read: it is asked for untranslated.
+os.environ["LC_ALL"] = "C"
 os.makedirs(work, exist_ok=True)
 failures = []
 # The date and commit the release was built with: the environment's, as

@@ -9,6 +9,9 @@
 #
 #   check_signature.sh SOURCE_DIR DIST WORK_DIR
 set -eu
+# What sha256sum and gpgv say is read, so they say it untranslated.
+LC_ALL=C
+export LC_ALL
 
 usage="usage: check_signature.sh SOURCE_DIR DIST WORK_DIR"
 source_dir=$(cd "${1:?$usage}" && pwd)

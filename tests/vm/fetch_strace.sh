@@ -46,7 +46,7 @@ mkdir "$work/debs" "$work/root" "$work/tree" "$work/tree/bin"
 
 # strace and what it depends on, as package names.
 # shellcheck disable=SC2086
-packages=$(apt-cache $apt_options depends --recurse --no-recommends --no-suggests --no-conflicts \
+packages=$(LC_ALL=C apt-cache $apt_options depends --recurse --no-recommends --no-suggests --no-conflicts \
     --no-breaks --no-replaces --no-enhances strace 2>/dev/null | grep '^[a-z0-9]' | sort -u)
 [ -n "$packages" ] || lane_fail "strace is unknown to the $suite $arch package lists"
 real=
@@ -87,7 +87,7 @@ inside() { # PATH
 # it under /usr instead (Debian 13's libc6 ships /usr/lib64/ld-linux-x86-64.so.2),
 # where a merged-/usr machine's /lib64 link leads; the initramfs has no
 # such link.
-headers=$(readelf -lW "$work/tree/bin/strace") || lane_fail "readelf cannot read strace ($suite $arch)"
+headers=$(LC_ALL=C readelf -lW "$work/tree/bin/strace") || lane_fail "readelf cannot read strace ($suite $arch)"
 interpreter=$(printf '%s\n' "$headers" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
 [ -n "$interpreter" ] || lane_fail "strace ($suite $arch) names no program interpreter"
 # Packages of a merged /usr (trixie on) hold the loader under /usr only.
@@ -106,7 +106,7 @@ pending="$work/tree/bin/strace"
 while [ -n "$pending" ]; do
     next=
     for file in $pending; do
-        dynamic=$(readelf -dW "$file") || lane_fail "readelf cannot read $(basename "$file") ($suite $arch)"
+        dynamic=$(LC_ALL=C readelf -dW "$file") || lane_fail "readelf cannot read $(basename "$file") ($suite $arch)"
         for name in $(printf '%s\n' "$dynamic" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
             [ ! -e "$work/tree$libdir/$name" ] || continue
             found=

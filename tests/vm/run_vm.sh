@@ -75,12 +75,9 @@ if [ "$qemu_record" != - ]; then
         { echo "vm lane: no qemu recorded in $qemu_record (the fixture vm.qemu fetches it)" >&2; exit 1; }
 fi
 if [ "$qemu_root" != - ]; then
-    # The unpacked build loads its own modules and firmware, never the
-    # machine's older ones ("Only modules from the same build can be loaded").
-    QEMU_MODULE_DIR=$(dirname "$(find "$qemu_root/usr/lib" -name 'hw-*.so' | head -n 1)")
-    export QEMU_MODULE_DIR
+    # The unpacked build takes its modules and firmware from its own root
+    # (fetch_qemu.sh made the root its bundle), never the machine's.
     qemu="$qemu_root/usr/bin/$qemu"
-    options="-L $qemu_root/usr/share/qemu"
 fi
 command -v "$qemu" >/dev/null ||
     { echo "vm lane: $qemu not found (script/packages.sh names its Debian package)" >&2; exit 1; }
