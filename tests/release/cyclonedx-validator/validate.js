@@ -1,10 +1,10 @@
 // Validates each CycloneDX JSON document named on the command line with
 // the CycloneDX project's own library, against the CycloneDX 1.6 JSON
 // schema it ships (with the SPDX licence list and JSF schemas it refers
-// to), and requires the package URLs, CPEs and SHA-256 sums of each to be
-// those of the SPDX document beside it (FILE.spdx.json for FILE.cdx.json).
-// Then plants faults into copies of the first document and requires the
-// validator to refuse each of them.
+// to), and requires the package URLs, CPEs, SHA-256 sums, licences and
+// links of each to be those of the SPDX document beside it (FILE.spdx.json
+// for FILE.cdx.json). Then plants faults into copies of the first document
+// and requires the validator to refuse each of them.
 //
 //   node validate.js DOCUMENT...
 //
@@ -36,7 +36,8 @@ async function refusal (text) {
   }
 }
 
-// The identifiers a scanner matches, as sorted lines.
+// The identifiers a scanner matches, the licences, and the links between
+// the packages (dependencies in CycloneDX), as sorted lines.
 function spdxIdentifiers (spdx) {
   const lines = []
   for (const p of spdx.packages) {
@@ -44,9 +45,14 @@ function spdxIdentifiers (spdx) {
       const kind = { purl: 'purl', cpe23Type: 'cpe' }[ref.referenceType]
       lines.push(`${p.name} ${kind || ref.referenceType} ${ref.referenceLocator}`)
     }
+    const licence = [p.licenseConcluded, p.licenseDeclared].find((l) => l && !/^(NOASSERTION|NONE)$/.test(l))
+    if (licence) lines.push(`${p.name} licence ${licence}`)
     for (const sum of p.checksums || []) {
       if (sum.algorithm === 'SHA256') lines.push(`${p.name} sha256 ${sum.checksumValue}`)
     }
+  }
+  for (const r of spdx.relationships) {
+    if (r.relationshipType !== 'DESCRIBES') lines.push(`link ${r.spdxElementId} ${r.relatedSpdxElement}`)
   }
   return lines.sort()
 }
@@ -56,9 +62,13 @@ function cdxIdentifiers (cdx) {
   for (const c of [cdx.metadata.component, ...(cdx.components || [])]) {
     if (c.purl) lines.push(`${c.name} purl ${c.purl}`)
     if (c.cpe) lines.push(`${c.name} cpe ${c.cpe}`)
+    for (const l of c.licenses || []) lines.push(`${c.name} licence ${l.expression}`)
     for (const hash of c.hashes || []) {
       if (hash.alg === 'SHA-256') lines.push(`${c.name} sha256 ${hash.content}`)
     }
+  }
+  for (const d of cdx.dependencies || []) {
+    for (const on of d.dependsOn || []) lines.push(`link ${d.ref} ${on}`)
   }
   return lines.sort()
 }
@@ -88,7 +98,7 @@ async function main () {
         `  SPDX:      ${want.join('\n             ')}\n  CycloneDX: ${got.join('\n             ')}`)
     }
     console.log(`ok: ${path.basename(document)} validates against CycloneDX 1.6 and names the same ${want.length} ` +
-      `package URLs, CPEs and SHA-256 sums as ${path.basename(spdxFile)}`)
+      `package URLs, CPEs, SHA-256 sums, licences and links as ${path.basename(spdxFile)}`)
   }
 
   const first = fs.readFileSync(documents[0], 'utf8')
