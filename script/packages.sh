@@ -83,14 +83,12 @@ done
 # checksums; faketime, disorderfs and locales for the second build of the
 # reproducibility check (another time, another directory order, another
 # locale); golang-go for the SPDX check of the bills of materials, and
-# nodejs and npm for the CycloneDX one. The unversioned clang runtime follows each
+# python3-jsonschema for the CycloneDX one, with python3-rfc3987 for its
+# uri and iri-reference formats. The unversioned clang runtime follows each
 # release's own clang (14 on Debian 12, 19 on Debian 13).
 # shellcheck disable=SC2034 # read by the scripts that source this one
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
 qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
 clang libclang-rt-dev clang-tidy cppcheck clang-format shellcheck python3 \
 build-essential debhelper lintian fakeroot rpmlint gnupg gpgv autopkgtest \
-faketime disorderfs locales golang-go"
-# A machine whose Node.js is not Debian's keeps it: NodeSource's nodejs
-# holds npm and conflicts with Debian's npm package.
-command -v npm >/dev/null || test_packages="$test_packages nodejs npm"
+faketime disorderfs locales golang-go python3-jsonschema python3-rfc3987"
