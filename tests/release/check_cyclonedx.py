@@ -120,12 +120,32 @@ except ImportError:
 jsonschema.Draft7Validator.check_schema(bom_schema)
 
 
+def descendants(errors):
+    for e in errors:
+        yield e
+        yield from descendants(e.context)
+
+
 def refusal(document):
     """Why the validator refuses DOCUMENT, or None."""
     errors = sorted(validator.iter_errors(document), key=lambda e: list(e.absolute_path))
     if not errors:
         return None
-    return "; ".join(f"/{'/'.join(str(p) for p in e.absolute_path)} {e.message}" for e in errors)
+    def said(e):
+        # An enum's message lists every value (the SPDX licence ids).
+        message = e.message if len(e.message) <= 200 else e.message[:200] + "..."
+        return f"/{'/'.join(str(p) for p in e.absolute_path)} {message}"
+
+    lines = []
+    for e in errors:
+        line = said(e)
+        # A value none of anyOf's or oneOf's schemas takes: the deepest part
+        # of it that one of them refused, most often the one that matters.
+        if e.context:
+            best = max(descendants(e.context), key=lambda d: len(d.absolute_path))
+            line += f" ({said(best)})"
+        lines.append(line)
+    return "; ".join(lines)
 
 
 # The identifiers a scanner matches, the licences, and the links between
@@ -157,7 +177,8 @@ def cdx_identifiers(cdx):
         if "cpe" in c:
             lines.append(f"{c['name']} cpe {c['cpe']}")
         for licence in c.get("licenses", []):
-            lines.append(f"{c['name']} licence {licence['expression']}")
+            named = licence.get("expression") or licence.get("license", {}).get("id") or licence.get("license", {}).get("name")
+            lines.append(f"{c['name']} licence {named}")
         for h in c.get("hashes", []):
             if h["alg"] == "SHA-256":
                 lines.append(f"{c['name']} sha256 {h['content']}")
