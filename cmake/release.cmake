@@ -11,6 +11,9 @@
 #   dist/rmdx_<version>-<revision>_<debian-arch>.deb  (cmake/release-deb.cmake)
 #   dist/rmdx-<version>-<revision>.<rpm-arch>.rpm     (cmake/release-rpm.cmake)
 #   dist/rmdx-<version>-<arch>.spdx.json              (cmake/release-sbom.cmake)
+#   dist/rmdx-<version>-<arch>.cdx.json               the same bill of
+#       materials in CycloneDX, made from the SPDX one
+#       (cmake/release-cyclonedx.cmake)
 # the packages holding the very binary of dist/rmdx-<version>-<arch>, at
 # the package revision RMDX_PACKAGE_REVISION of CMakeLists.txt; in the
 # build root, dist/rmdx-<version>.buildinfo, the build record
@@ -82,6 +85,7 @@ include("${source_dir}/cmake/release-licences.cmake")
 include("${source_dir}/cmake/release-deb.cmake")
 include("${source_dir}/cmake/release-rpm.cmake")
 include("${source_dir}/cmake/release-sbom.cmake")
+include("${source_dir}/cmake/release-cyclonedx.cmake")
 rmdx_source_date_epoch("${source_dir}" epoch)
 
 foreach(tool tar gzip dpkg-deb rpmbuild sh)
@@ -209,6 +213,11 @@ foreach(arch IN LISTS arches)
         FILES "${binary}" "${tarball}" "${deb}" "${rpm}")
     list(APPEND shipped "${sbom}")
     message(STATUS "release: ${dist}/${sbom}")
+
+    set(cdx "${name}.cdx.json")
+    rmdx_release_cyclonedx(SPDX "${dist}/${sbom}" OUTPUT "${dist}/${cdx}")
+    list(APPEND shipped "${cdx}")
+    message(STATUS "release: ${dist}/${cdx}")
 endforeach()
 
 set(sums "")

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The release's files and its .deb and .rpm of every architecture, from
 # outside:
-#   - SHA256SUMS lists, by flat names, exactly the five files of each
+#   - SHA256SUMS lists, by flat names, exactly the six files of each
 #     architecture in cmake/architectures.txt;
 #   - each package installs into a scratch root (dpkg --root, rpm --root --nodeps),
 #     and the installed /usr/bin/rmdx is the file SHA256SUMS lists for the
@@ -55,11 +55,11 @@ revision=$(sed -n 's/^set(RMDX_PACKAGE_REVISION \([0-9]*\))$/\1/p' "$source_dir/
 arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
 [ -n "$arches" ] || fail "no architecture in cmake/architectures.txt"
 
-# The release page: flat names, each once, five for each architecture.
+# The release page: flat names, each once, six for each architecture.
 expected=$(for name in $arches; do
     names=$(cmake -DARCH="$name" -P "$source_dir/cmake/release-arch-names.cmake")
     printf '%s\n' "rmdx-$version-$name" "rmdx-$version-$name.tar.gz" "rmdx_$version-${revision}_${names% *}.deb" \
-        "rmdx-$version-$revision.${names#* }.rpm" "rmdx-$version-$name.spdx.json"
+        "rmdx-$version-$revision.${names#* }.rpm" "rmdx-$version-$name.spdx.json" "rmdx-$version-$name.cdx.json"
 done | sort)
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)
 [ "$listed" = "$expected" ] || fail "SHA256SUMS lists: $(echo "$listed" | tr '\n' ' ')"

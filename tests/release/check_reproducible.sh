@@ -145,10 +145,10 @@ fi
 
 failures=0
 # Every file the release must have, for each architecture: the bare binary
-# (ARCH/rmdx, or rmdx-VERSION-ARCH on a flat page), its tarball, bill of
+# (ARCH/rmdx, or rmdx-VERSION-ARCH on a flat page), its tarball, bills of
 # materials and packages.
 for arch in $arches; do
-    for file in "$arch/rmdx rmdx-*-$arch" "rmdx-*-$arch.tar.gz" "rmdx-*-$arch.spdx.json" \
+    for file in "$arch/rmdx rmdx-*-$arch" "rmdx-*-$arch.tar.gz" "rmdx-*-$arch.spdx.json" "rmdx-*-$arch.cdx.json" \
         "rmdx_*_$(debian_arch "$arch").deb" "rmdx-*-*.$(rpm_arch "$arch").rpm"; do
         found=
         for name in $file; do
