@@ -27,6 +27,8 @@ arch=${2:?$usage}
 cache=${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}
 # shellcheck disable=SC2034
 fail_prefix="rmdx build"
+# shellcheck source=script/limits.sh
+. "$(dirname "$0")/../script/limits.sh"
 # shellcheck source=script/apt_suite.sh
 . "$(dirname "$0")/../script/apt_suite.sh"
 

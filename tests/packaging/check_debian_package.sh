@@ -14,11 +14,12 @@
 set -eu
 
 usage="usage: check_debian_package.sh SOURCE_DIR WORK_DIR"
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/../check.sh"
+# shellcheck source=script/limits.sh
+. "$(dirname "$0")/../../script/limits.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
-work=${2:?$usage}
-rm -rf "$work"
-mkdir -p "$work/src"
-work=$(cd "$work" && pwd)
+fresh_work "${2:?$usage}" src
 
 sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$work/src"
 mv "$work/src/packaging/debian" "$work/src/debian"
@@ -27,12 +28,6 @@ if ! (cd "$work/src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; t
     echo "FAILED: dpkg-buildpackage"
     exit 1
 fi
-
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 arch=$(dpkg --print-architecture)
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
@@ -76,20 +71,10 @@ chmod +x "$root/usr/bin/ormadex"
 output=$("$root/usr/bin/rmdx" one two) || fail "the packaged rmdx failed"
 [ "$output" = "ormadex got 2: one two" ] || fail "the packaged rmdx gave: $output"
 
-# lintian on both packages, info tags included. Overridden tags show as O:
-# lines, the override's comment as N: lines. initial-upload-closes-no-bugs
+# lintian on both packages, info tags included. initial-upload-closes-no-bugs
 # asks a first upload to Debian's archive to close its ITP bug; a sample
 # for packagers has no such bug to close.
-lintian --display-info --show-overrides --suppress-tags initial-upload-closes-no-bugs "$work"/*.changes >"$work/lintian.out" 2>"$work/lintian.err" || true
-override="O: rmdx: statically-linked-binary [usr/bin/rmdx]"
-others=$(grep -v '^N:' "$work/lintian.out" | grep -v -x -F "$override" || true)
-if [ -n "$others" ]; then
-    fail "lintian tags beyond the documented override:"
-    echo "$others"
-elif ! grep -q -x -F "$override" "$work/lintian.out"; then
-    cat "$work/lintian.err"
-    fail "lintian did not run, or no longer tags the static binary (is the override stale?)"
-fi
+lintian_check "the sample package" "$work/lintian" --suppress-tags initial-upload-closes-no-bugs "$work"/*.changes
 
 # The texts written once: the changelog's maintainer is the control file's.
 maintainer=$(sed -n 's/^Maintainer: //p' "$work/src/debian/control")
@@ -108,9 +93,10 @@ else
     cache=${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}
     mkdir -p "$cache"
     lock="$cache/autopkgtest.lock"
+    lock_seconds=$(limit autopkgtest_lock_seconds)
     status=0
     (
-        flock 9
+        flock -w "$lock_seconds" 9 || { echo "another autopkgtest held $lock for $lock_seconds s (autopkgtest_lock_seconds in cmake/limits.txt)"; exit 1; }
         trap 'dpkg --purge rmdx autopkgtest-satdep >/dev/null 2>&1 || true' EXIT
         autopkgtest --output-dir "$work/autopkgtest" "$deb" "$work/src" -- null
     ) 9>"$lock" >"$work/autopkgtest.log" 2>&1 || status=$?
@@ -126,4 +112,4 @@ else
         fail "the autopkgtest's package is still installed"
 fi
 
-[ "$failures" -eq 0 ] && echo "ok: the Debian package builds, installs rmdx and its man page, and passes lintian and its autopkgtest"
+finish "ok: the Debian package builds, installs rmdx and its man page, and passes lintian and its autopkgtest"

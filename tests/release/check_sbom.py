@@ -308,7 +308,7 @@ if not arches:
 with open(os.path.join(dist, "SHA256SUMS")) as file:
     listed = {line.rstrip("\n").split("  ", 1)[1] for line in file}
 CPE_PRODUCTS = {"musl": "musl-libc:musl", "libgcc": "gnu:gcc"}
-RELEASE_URL = "https://example.org/rmdx/releases/1.0.0"
+RELEASE_URL = "https://example.org/rmdx/releases/test"
 for arch in arches:
     row = table_row(arch)
     sboms = [f for f in os.listdir(dist) if f.endswith(f"-{arch}.spdx.json")]
