@@ -6,6 +6,7 @@
 #   check_planted.sh WORK_DIR
 set -eu
 usage="usage: check_planted.sh WORK_DIR"
+# shellcheck source=tests/check.sh
 . "$(dirname "$0")/../check.sh"
 fresh_work "${1:?$usage}"
 here=$(cd "$(dirname "$0")" && pwd)
