@@ -4,7 +4,8 @@
 #                 [PLUS seconds] [PROPERTIES property value...])
 #   rmdx_add_test(GTEST target LIMIT row LABELS label...)
 #
-# The command (a target's name as its first word runs that target) runs
+# The command (a target's name as its first word runs that target, under
+# its emulator when it is cross-built, as add_test does) runs
 # under tests/limits/bounded.sh, which ends it at the bound of its row of
 # cmake/limits.txt (PLUS adds seconds a caller chose, as a fuzzing time)
 # and says which row ended it; CTest's TIMEOUT is that bound with the kill
@@ -51,10 +52,16 @@ function(rmdx_add_test)
         return()
     endif()
 
+    # As add_test would: a target's program, run by its emulator when it
+    # is built for another processor.
     list(GET test_COMMAND 0 program)
     if(TARGET ${program})
         list(REMOVE_AT test_COMMAND 0)
         list(PREPEND test_COMMAND "$<TARGET_FILE:${program}>")
+        get_target_property(emulator ${program} CROSSCOMPILING_EMULATOR)
+        if(emulator)
+            list(PREPEND test_COMMAND ${emulator})
+        endif()
     endif()
     add_test(NAME ${test_NAME} COMMAND ${bound} ${test_COMMAND})
     set_tests_properties(${test_NAME} PROPERTIES LABELS "${test_LABELS}" TIMEOUT ${timeout} ${test_PROPERTIES})
