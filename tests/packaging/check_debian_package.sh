@@ -83,33 +83,43 @@ maintainer=$(sed -n 's/^Maintainer: //p' "$work/src/debian/control")
 
 # The autopkgtest, as Debian's CI runs it: the package built above
 # installed, the tests of debian/tests run from the source tree. One run
-# at a time on a machine, as each installs the package system-wide.
-was=$(dpkg-query -W -f='${db:Status-Status}' rmdx 2>/dev/null || true)
-if [ "$was" = installed ]; then
-    fail "a package rmdx is installed on this machine already; the autopkgtest would replace it"
-else
-    # The machine's test cache holds the lock, as it does for the other
-    # tests that share the machine.
-    cache=${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}
-    mkdir -p "$cache"
-    lock="$cache/autopkgtest.lock"
-    lock_seconds=$(limit autopkgtest_lock_seconds)
-    status=0
+# at a time on a machine, as each installs the package system-wide: the
+# machine's test cache holds the lock, as it does for the other tests
+# that share the machine, and what is installed is looked at only under
+# it.
+cache=${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}
+mkdir -p "$cache"
+lock="$cache/autopkgtest.lock"
+lock_seconds=$(limit autopkgtest_lock_seconds)
+installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' rmdx 2>/dev/null || true)" = installed ]; }
+refused="$work/autopkgtest.refused"
+status=0
+(
+    if ! flock -w "$lock_seconds" 9; then
+        echo "another autopkgtest held $lock for over $lock_seconds s (autopkgtest_lock_seconds in cmake/limits.txt)" >"$refused"
+        exit 1
+    fi
+    if installed; then
+        echo "a package rmdx is installed on this machine already; the autopkgtest would replace it" >"$refused"
+        exit 1
+    fi
+    run=0
     (
-        flock -w "$lock_seconds" 9 || { echo "another autopkgtest held $lock for $lock_seconds s (autopkgtest_lock_seconds in cmake/limits.txt)"; exit 1; }
         trap 'dpkg --purge rmdx autopkgtest-satdep >/dev/null 2>&1 || true' EXIT
         autopkgtest --output-dir "$work/autopkgtest" "$deb" "$work/src" -- null
-    ) 9>"$lock" >"$work/autopkgtest.log" 2>&1 || status=$?
-    summary=$(cat "$work/autopkgtest/summary" 2>/dev/null || true)
-    if [ "$status" -ne 0 ] || ! echo "$summary" | grep -q '^behaviour *PASS'; then
-        tail -n 60 "$work/autopkgtest.log"
-        grep -v '^ok ' "$work/autopkgtest/behaviour-stdout" 2>/dev/null || true
-        fail "the autopkgtest did not pass (status $status): $summary"
-    else
-        echo "ok: autopkgtest: $summary; the driver said: $(grep -E '^[0-9]+ passed, [0-9]+ failed' "$work/autopkgtest/behaviour-stdout" | tail -n 1)"
-    fi
-    [ "$(dpkg-query -W -f='${db:Status-Status}' rmdx 2>/dev/null || true)" != installed ] ||
-        fail "the autopkgtest's package is still installed"
+    ) || run=$?
+    ! installed || echo "the autopkgtest's package is still installed" >"$refused"
+    exit "$run"
+) 9>"$lock" >"$work/autopkgtest.log" 2>&1 || status=$?
+summary=$(cat "$work/autopkgtest/summary" 2>/dev/null || true)
+if [ -s "$refused" ]; then
+    fail "$(cat "$refused")"
+elif [ "$status" -ne 0 ] || ! echo "$summary" | grep -q '^behaviour *PASS'; then
+    tail -n 60 "$work/autopkgtest.log"
+    grep -v '^ok ' "$work/autopkgtest/behaviour-stdout" 2>/dev/null || true
+    fail "the autopkgtest did not pass (status $status): $summary"
+else
+    echo "ok: autopkgtest: $summary; the driver said: $(grep -E '^[0-9]+ passed, [0-9]+ failed' "$work/autopkgtest/behaviour-stdout" | tail -n 1)"
 fi
 
 finish "ok: the Debian package builds, installs rmdx and its man page, and passes lintian and its autopkgtest"
