@@ -36,6 +36,8 @@ cache=${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}
 apt_sources_file=${RMDX_MUSL_SOURCES:-}
 # shellcheck disable=SC2034
 fail_prefix="rmdx build"
+# shellcheck source=script/limits.sh
+. "$(dirname "$0")/../script/limits.sh"
 # shellcheck source=script/apt_suite.sh
 . "$(dirname "$0")/../script/apt_suite.sh"
 

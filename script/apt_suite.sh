@@ -29,16 +29,9 @@
 cache=${cache:-${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}}
 fail_prefix=${fail_prefix:-vm lane}
 
-# The sourcing script lives in the source tree, whose top holds the table.
-if [ -z "${limits_table:-}" ]; then
-    source_top=$(cd "$(dirname "$0")" && pwd -P)
-    while [ "$source_top" != / ] && [ ! -f "$source_top/cmake/limits.txt" ]; do
-        source_top=$(dirname "$source_top")
-    done
-    limits_table=${source_top%/}/cmake/limits.txt
-fi
-# shellcheck source=script/limits.sh
-. "$(dirname "$limits_table")/../script/limits.sh"
+# The bounds: the sourcing script has sourced script/limits.sh before.
+command -v limit >/dev/null 2>&1 ||
+    { echo "apt_suite.sh: source script/limits.sh before it, for cmake/limits.txt" >&2; exit 1; }
 update_seconds=$(limit apt_update_seconds) || exit 1
 download_seconds=$(limit apt_download_seconds) || exit 1
 lock_seconds=$(limit cache_lock_seconds) || exit 1

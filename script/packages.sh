@@ -20,21 +20,31 @@ ensure_packages() {
     # A fresh machine may have empty package lists.
     apt_update
     # shellcheck disable=SC2086
-    apt_get install -y -q --no-install-recommends $missing </dev/null
+    if ! apt_get "$apt_install_seconds" install -y -q --no-install-recommends $missing </dev/null; then
+        echo "apt: 'apt-get install' failed or took over $apt_install_seconds s (apt_install_seconds in cmake/limits.txt)" >&2
+        return 1
+    fi
 }
 
 # Another apt or dpkg (an unattended upgrade, a parallel build) may hold the
 # package locks: wait for it, up to apt_lock_seconds (cmake/limits.txt),
 # rather than fail at once. apt waits for dpkg's lock itself when asked;
 # the lock of the package lists it does not wait for, so a refused update
-# is tried again while that lock is what stopped it.
+# is tried again while that lock is what stopped it. Each update and
+# install ends at its own bound too, so that a stalled mirror fails the
+# build by name.
 # shellcheck source=script/limits.sh
 . script/limits.sh
 apt_lock_seconds=$(limit apt_lock_seconds) || exit 1
 apt_lock_poll_seconds=$(limit apt_lock_poll_seconds) || exit 1
+apt_update_seconds=$(limit apt_update_seconds) || exit 1
+apt_install_seconds=$(limit apt_install_seconds) || exit 1
+apt_grace_seconds=$(limit kill_grace_seconds) || exit 1
 
-apt_get() {
-    apt-get -o DPkg::Lock::Timeout="$apt_lock_seconds" "$@"
+apt_get() { # SECONDS ARGUMENT...
+    bound=$1
+    shift
+    timeout -k "$apt_grace_seconds" "$bound" apt-get -o DPkg::Lock::Timeout="$apt_lock_seconds" "$@"
 }
 
 apt_update() {
@@ -42,9 +52,14 @@ apt_update() {
     while :; do
         status=0
         # Its words tell a lock from other errors: they are read untranslated.
-        { errors=$(LC_ALL=C && export LC_ALL && apt_get update -q 2>&1 >&3) || status=$?; } 3>&1
+        { errors=$(LC_ALL=C && export LC_ALL && apt_get "$apt_update_seconds" update -q 2>&1 >&3) || status=$?; } 3>&1
         case "$status:$errors" in
         0:*) break ;;
+        124:* | 137:*)
+            errors="apt: 'apt-get update' took over $apt_update_seconds s (apt_update_seconds in cmake/limits.txt)${errors:+
+$errors}"
+            break
+            ;;
         *"Could not get lock"*) [ "$waited" -lt "$apt_lock_seconds" ] || break ;;
         *) break ;;
         esac

@@ -58,9 +58,18 @@ void wait_within_bound(char const* name, pid_t child, int& status, rusage& usage
             stop_bench(name, strerror(errno));
         if (bound_passed) {
             kill(child, SIGKILL);
-            while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) { }
-            char what[64];
-            snprintf(what, sizeof what, "no end within %d s, killed", RMDX_BENCH_RUN_SECONDS);
+            // A run asleep in the kernel beyond the kill's reach is left
+            // behind after the kill's grace, not waited for without end.
+            bound_passed = 0;
+            alarm(RMDX_BENCH_KILL_GRACE_SECONDS);
+            while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR && !bound_passed) { }
+            alarm(0);
+            char what[128];
+            if (bound_passed)
+                snprintf(what, sizeof what, "no end within %d s, killed, and not gone %d s later", RMDX_BENCH_RUN_SECONDS,
+                    RMDX_BENCH_KILL_GRACE_SECONDS);
+            else
+                snprintf(what, sizeof what, "no end within %d s, killed", RMDX_BENCH_RUN_SECONDS);
             stop_bench(name, what);
         }
     }

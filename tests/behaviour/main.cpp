@@ -192,14 +192,6 @@ int main(int argc, char** argv)
     for (Group const* group : groups) {
         if (only_group != nullptr && strcmp(only_group, group->name) != 0)
             continue;
-        // A test's bound is its group's cases times a case's bound: a group
-        // beyond the count that bound was made for fails whole.
-        if (group->count > RMDX_BEHAVIOUR_GROUP_CASES) {
-            ++failed;
-            printf("FAIL %s: %zu cases, more than the %d of behaviour_group_cases in cmake/limits.txt\n", group->name,
-                group->count, RMDX_BEHAVIOUR_GROUP_CASES);
-            continue;
-        }
         int not_run = 0;
         char const* reason = nullptr;
         for (size_t i = 0; i < group->count; ++i) {

@@ -10,7 +10,7 @@
 # read-only.
 #
 #   cmake -DREADELF=... -DNM=... -DBINARY=... -DUNSTRIPPED=... -DMAP=...
-#         -DALIGN=0x10000 -DVERSION=1.0.0 -DDATE=2026-12-20 [-DSTATIC_PIE=ON]
+#         -DALIGN=0x10000 -DVERSION=VERSION -DDATE=YYYY-MM-DD [-DSTATIC_PIE=ON]
 #         -P check_layout.cmake
 
 foreach(required READELF NM BINARY UNSTRIPPED MAP ALIGN VERSION DATE)

@@ -11,18 +11,12 @@
 set -eu
 
 usage="usage: check_named_compiler.sh SOURCE_DIR WORK_DIR TOOLCHAIN_FILE"
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
-work=${2:?$usage}
 toolchain=${3:?$usage}
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+fresh_work "${2:?$usage}"
 
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 gxx=$(command -v g++)
 clangxx=$(command -v clang++) || {
@@ -99,8 +93,4 @@ gxx_option option $gxx used
 gxx_environment environment $gxx used
 EOF
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "every named compiler used or refused as it must be"
+finish "every named compiler used or refused as it must be"

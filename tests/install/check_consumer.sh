@@ -15,15 +15,20 @@
 set -eu
 
 usage="usage: check_consumer.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX"
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
-work=${2:?$usage}
 reference=${3:?$usage}
+# The version the sources build, and the find_package requests that must
+# take it and refuse it.
+version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || { echo "FAILED: no version in project() of $source_dir/CMakeLists.txt"; exit 1; }
+same_minor=${version%.*}
+other_major=$((${version%%.*} + 1))
 build_dir=$(dirname "$reference")
 consumer=$(cd "$(dirname "$0")/consumer" && pwd)
 copy="sh $(dirname "$0")/../copy_sources.sh"
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+fresh_work "${2:?$usage}"
 
 # The source date of the sources, by the rules their build follows, for
 # the clone to be of the same time.
@@ -57,11 +62,6 @@ if ! cmake --install "$build_dir" --prefix "$work/staged" >"$work/install.log" 2
 fi
 mv "$work/staged" "$work/installed"
 
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 # Each case: name, way, tree, SOURCE_DATE_EPOCH of the product's configure
 # ("-" for unset; the build never has one), then "ok", "stop" (configure
@@ -104,13 +104,13 @@ while read -r name way tree date expected arguments; do
         continue ;;
     refused)
         if [ "$status" -eq 0 ]; then
-            fail "$name: find_package took rmdx 1.0.0 for another major version"
+            fail "$name: find_package took rmdx $version for another major version"
         elif ! printf '%s' "$words" | grep -q 'compatible with requested version' ||
-            ! printf '%s' "$words" | grep -qF "$work/installed/share/rmdx/cmake/rmdxConfig.cmake, version: 1.0.0"; then
+            ! printf '%s' "$words" | grep -qF "$work/installed/share/rmdx/cmake/rmdxConfig.cmake, version: $version"; then
             cat "$log"
             fail "$name: configure failed, but not for the installed rmdx's version"
         else
-            echo "ok: $name: find_package refuses the installed rmdx 1.0.0"
+            echo "ok: $name: find_package refuses the installed rmdx $version"
         fi
         continue ;;
     esac
@@ -143,8 +143,8 @@ fetchcontent_of_a_git_repository fetchgit clone - ok -
 subdirectory_of_a_copy subdirectory copy - stop -
 fetchcontent_of_a_copy fetchcontent copy - stop -
 subdirectory_of_a_copy_with_SOURCE_DATE_EPOCH subdirectory copy $epoch ok -
-find_package_1.0 find_package installed - ok -DRMDX_FIND_VERSION=1.0
-find_package_of_another_major_version find_package installed - refused -DRMDX_FIND_VERSION=2
+find_package_of_its_major_and_minor find_package installed - ok -DRMDX_FIND_VERSION=$same_minor
+find_package_of_another_major_version find_package installed - refused -DRMDX_FIND_VERSION=$other_major
 CASES
 
-[ "$failures" -eq 0 ]
+finish "ok: every consumer case passed"

@@ -15,18 +15,12 @@ LC_ALL=C
 export LC_ALL
 
 usage="usage: check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX"
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
-work=${2:?$usage}
 reference=${3:?$usage}
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+fresh_work "${2:?$usage}"
 
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 # Each case: name, configure arguments (split at ';'), then the installed binary, man
 # page and package configuration directory below DESTDIR.
@@ -100,4 +94,4 @@ else
     echo "ok: no-musl: configure stops and names musl-dev"
 fi
 
-[ "$failures" -eq 0 ]
+finish "ok: every case of the plain build passed"

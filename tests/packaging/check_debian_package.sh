@@ -19,11 +19,12 @@ LC_ALL=C
 export LC_ALL
 
 usage="usage: check_debian_package.sh SOURCE_DIR WORK_DIR"
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/../check.sh"
+# shellcheck source=script/limits.sh
+. "$(dirname "$0")/../../script/limits.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
-work=${2:?$usage}
-rm -rf "$work"
-mkdir -p "$work/src"
-work=$(cd "$work" && pwd)
+fresh_work "${2:?$usage}" src
 
 sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$work/src"
 mv "$work/src/packaging/debian" "$work/src/debian"
@@ -32,12 +33,6 @@ if ! (cd "$work/src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; t
     echo "FAILED: dpkg-buildpackage"
     exit 1
 fi
-
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 arch=$(dpkg --print-architecture)
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
@@ -99,20 +94,10 @@ chmod +x "$root/usr/bin/ormadex"
 output=$("$root/usr/bin/rmdx" one two) || fail "the packaged rmdx failed"
 [ "$output" = "ormadex got 2: one two" ] || fail "the packaged rmdx gave: $output"
 
-# lintian on both packages, info tags included. Overridden tags show as O:
-# lines, the override's comment as N: lines. initial-upload-closes-no-bugs
+# lintian on both packages, info tags included. initial-upload-closes-no-bugs
 # asks a first upload to Debian's archive to close its ITP bug; a sample
 # for packagers has no such bug to close.
-lintian --display-info --show-overrides --suppress-tags initial-upload-closes-no-bugs "$work"/*.changes >"$work/lintian.out" 2>"$work/lintian.err" || true
-override="O: rmdx: statically-linked-binary [usr/bin/rmdx]"
-others=$(grep -v '^N:' "$work/lintian.out" | grep -v -x -F "$override" || true)
-if [ -n "$others" ]; then
-    fail "lintian tags beyond the documented override:"
-    echo "$others"
-elif ! grep -q -x -F "$override" "$work/lintian.out"; then
-    cat "$work/lintian.err"
-    fail "lintian did not run, or no longer tags the static binary (is the override stale?)"
-fi
+lintian_check "the sample package" "$work/lintian" --suppress-tags initial-upload-closes-no-bugs "$work"/*.changes
 
 # The texts written once: the changelog's maintainer is the control file's.
 maintainer=$(sed -n 's/^Maintainer: //p' "$work/src/debian/control")
@@ -121,32 +106,43 @@ maintainer=$(sed -n 's/^Maintainer: //p' "$work/src/debian/control")
 
 # The autopkgtest, as Debian's CI runs it: the package built above
 # installed, the tests of debian/tests run from the source tree. One run
-# at a time on a machine, as each installs the package system-wide.
-was=$(dpkg-query -W -f='${db:Status-Status}' rmdx 2>/dev/null || true)
-if [ "$was" = installed ]; then
-    fail "a package rmdx is installed on this machine already; the autopkgtest would replace it"
-else
-    # The machine's test cache holds the lock, as it does for the other
-    # tests that share the machine.
-    cache=${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}
-    mkdir -p "$cache"
-    lock="$cache/autopkgtest.lock"
-    status=0
+# at a time on a machine, as each installs the package system-wide: the
+# machine's test cache holds the lock, as it does for the other tests
+# that share the machine, and what is installed is looked at only under
+# it.
+cache=${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}
+mkdir -p "$cache"
+lock="$cache/autopkgtest.lock"
+lock_seconds=$(limit autopkgtest_lock_seconds)
+installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' rmdx 2>/dev/null || true)" = installed ]; }
+refused="$work/autopkgtest.refused"
+status=0
+(
+    if ! flock -w "$lock_seconds" 9; then
+        echo "another autopkgtest held $lock for over $lock_seconds s (autopkgtest_lock_seconds in cmake/limits.txt)" >"$refused"
+        exit 1
+    fi
+    if installed; then
+        echo "a package rmdx is installed on this machine already; the autopkgtest would replace it" >"$refused"
+        exit 1
+    fi
+    run=0
     (
-        flock 9
         trap 'dpkg --purge rmdx autopkgtest-satdep >/dev/null 2>&1 || true' EXIT
         autopkgtest --output-dir "$work/autopkgtest" "$deb" "$work/src" -- null
-    ) 9>"$lock" >"$work/autopkgtest.log" 2>&1 || status=$?
-    summary=$(cat "$work/autopkgtest/summary" 2>/dev/null || true)
-    if [ "$status" -ne 0 ] || ! echo "$summary" | grep -q '^behaviour *PASS'; then
-        tail -n 60 "$work/autopkgtest.log"
-        grep -v '^ok ' "$work/autopkgtest/behaviour-stdout" 2>/dev/null || true
-        fail "the autopkgtest did not pass (status $status): $summary"
-    else
-        echo "ok: autopkgtest: $summary; the driver said: $(grep -E '^[0-9]+ passed, [0-9]+ failed' "$work/autopkgtest/behaviour-stdout" | tail -n 1)"
-    fi
-    [ "$(dpkg-query -W -f='${db:Status-Status}' rmdx 2>/dev/null || true)" != installed ] ||
-        fail "the autopkgtest's package is still installed"
+    ) || run=$?
+    ! installed || echo "the autopkgtest's package is still installed" >"$refused"
+    exit "$run"
+) 9>"$lock" >"$work/autopkgtest.log" 2>&1 || status=$?
+summary=$(cat "$work/autopkgtest/summary" 2>/dev/null || true)
+if [ -s "$refused" ]; then
+    fail "$(cat "$refused")"
+elif [ "$status" -ne 0 ] || ! echo "$summary" | grep -q '^behaviour *PASS'; then
+    tail -n 60 "$work/autopkgtest.log"
+    grep -v '^ok ' "$work/autopkgtest/behaviour-stdout" 2>/dev/null || true
+    fail "the autopkgtest did not pass (status $status): $summary"
+else
+    echo "ok: autopkgtest: $summary; the driver said: $(grep -E '^[0-9]+ passed, [0-9]+ failed' "$work/autopkgtest/behaviour-stdout" | tail -n 1)"
 fi
 
-[ "$failures" -eq 0 ] && echo "ok: the Debian package builds, installs rmdx and its man page, and passes lintian and its autopkgtest"
+finish "ok: the Debian package builds, installs rmdx and its man page, and passes lintian and its autopkgtest"

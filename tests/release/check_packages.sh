@@ -17,7 +17,7 @@
 #     packages' copyright files, never from the build's own lists; the
 #     .deb's copyright file gives usr/bin/rmdx every licence and holder of
 #     those, and each of its Files: patterns matches a file of the package;
-#   - find_package(rmdx 1.0 REQUIRED) with CMAKE_PREFIX_PATH at the usr of
+#   - find_package(rmdx MAJOR.MINOR REQUIRED) with CMAKE_PREFIX_PATH at the usr of
 #     each scratch root, and at the top of each unpacked tarball, gives
 #     the rmdx::rmdx of that tree, whose bytes are the file SHA256SUMS
 #     lists; the package configuration is the same bytes in every one;
@@ -35,19 +35,13 @@ LC_ALL=C
 export LC_ALL
 
 usage="usage: check_packages.sh SOURCE_DIR DIST WORK_DIR BUILD_ROOT"
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
 dist=$(cd "${2:?$usage}" && pwd)
-work=${3:?$usage}
 build_root=$(cd "${4:?$usage}" && pwd)
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+fresh_work "${3:?$usage}"
 
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 revision=$(sed -n 's/^set(RMDX_PACKAGE_REVISION \([0-9]*\))$/\1/p' "$source_dir/CMakeLists.txt")
@@ -127,13 +121,13 @@ mkdir -p "$finder"
 cat >"$finder/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(finder LANGUAGES NONE)
-find_package(rmdx 1.0 REQUIRED)
+find_package(rmdx "${RMDX_FIND_VERSION}" REQUIRED)
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/found" CONTENT "$<TARGET_FILE:rmdx::rmdx> ${rmdx_VERSION}\n")
 EOF
 config_first=
 check_found() { # what arch prefix
     build="$work/found-$1"
-    if ! cmake -S "$finder" -B "$build" "-DCMAKE_PREFIX_PATH=$3" \
+    if ! cmake -S "$finder" -B "$build" "-DCMAKE_PREFIX_PATH=$3" "-DRMDX_FIND_VERSION=${version%.*}" \
         -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$build.log" 2>&1; then
         cat "$build.log"
         fail "$1: find_package(rmdx 1.0 REQUIRED) fails with CMAKE_PREFIX_PATH=$3"
@@ -275,15 +269,7 @@ root/root ./usr/share/rmdx/cmake/rmdxConfig.cmake root/root ./usr/share/rmdx/cma
         fi
         # initial-upload-closes-no-bugs asks a first upload to Debian's
         # archive to close its ITP bug; the release's packages have none.
-        lintian --display-info --show-overrides --suppress-tags initial-upload-closes-no-bugs "$deb" >"$work/lintian-$arch.out" 2>"$work/lintian-$arch.err" || true
-        override="O: rmdx: statically-linked-binary [usr/bin/rmdx]"
-        others=$(grep -v '^N:' "$work/lintian-$arch.out" | grep -v -x -F "$override" || true)
-        if [ -n "$others" ]; then
-            fail "lintian on $name, beyond the documented override:"
-            echo "$others"
-        elif ! grep -q -x -F "$override" "$work/lintian-$arch.out"; then
-            fail "lintian did not run on $name, or no longer tags the static binary"
-        fi
+        lintian_check "$name" "$work/lintian-$arch" --suppress-tags initial-upload-closes-no-bugs "$deb"
     fi
 
     # The .rpm: its header and files, installed by rpm into a root of its
@@ -346,4 +332,4 @@ ${rpm_libgcc}-rw-r--r-- root:root /usr/share/licenses/rmdx/third-party/musl-dev.
     echo "checked: $arch ($(basename "$deb"), $(basename "$rpm"), $(basename "$tarball"))"
 done
 
-[ "$failures" -eq 0 ] && echo "ok: every package installs the release's binary, runs, carries its licences, gives it to find_package and passes lintian and rpmlint"
+finish "ok: every package installs the release's binary, runs, carries its licences, gives it to find_package and passes lintian and rpmlint"

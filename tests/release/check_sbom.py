@@ -284,7 +284,7 @@ if not arches:
 with open(os.path.join(dist, "SHA256SUMS")) as file:
     listed = {line.rstrip("\n").split("  ", 1)[1] for line in file}
 CPE_PRODUCTS = {row[0]: row[2] for row in linked_facts.table(source_dir, "library")}
-RELEASE_URL = "https://example.org/rmdx/releases/1.0.0"
+RELEASE_URL = "https://example.org/rmdx/releases/test"
 for arch in arches:
     row = table_row(arch)
     sboms = [f for f in os.listdir(dist) if f.endswith(f"-{arch}.spdx.json")]

@@ -14,21 +14,15 @@ LC_ALL=C
 export LC_ALL
 
 usage="usage: check_signature.sh SOURCE_DIR DIST WORK_DIR"
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
 dist=$(cd "${2:?$usage}" && pwd)
-work=${3:?$usage}
-rm -rf "$work"
-mkdir -p "$work/maintainer"
-work=$(cd "$work" && pwd)
+fresh_work "${3:?$usage}" maintainer
 chmod 700 "$work/maintainer"
 # gpg starts an agent for the maintainer's GNUPGHOME; it ends with the test.
 trap 'GNUPGHOME="$work/maintainer" gpgconf --kill gpg-agent' EXIT
 
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 # A copy of the release, so that the changes below touch nothing shared.
 cp -R "$dist" "$work/dist"
@@ -154,4 +148,4 @@ else
 fi
 cp "$work/saved" "$work/dist/SHA256SUMS"
 
-[ "$failures" -eq 0 ]
+finish "ok: every signature case passed"

@@ -9,11 +9,10 @@
 set -eu
 
 usage="usage: check_source_date.sh SOURCE_DIR WORK_DIR"
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
-work=${2:?$usage}
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+fresh_work "${2:?$usage}"
 copy="sh $(dirname "$0")/../copy_sources.sh"
 
 # A repository of its own whose last commit is of 2020-09-13, and one of
@@ -34,7 +33,6 @@ git -C "$work/clone" archive HEAD | tar -C "$work/foreign/archive" -xf -
 $copy "$source_dir" "$work/foreign/copy"
 $copy "$source_dir" "$work/outside/copy"
 
-failures=0
 # Each case: name, tree, SOURCE_DATE_EPOCH ("-" for unset), what configure
 # must print (a date, or "stop" and a phrase of the reason).
 while read -r name tree epoch expected reason; do
@@ -98,4 +96,4 @@ foreign/archive head
 foreign/copy stop
 CASES
 
-[ "$failures" -eq 0 ]
+finish "ok: every source date and commit case passed"

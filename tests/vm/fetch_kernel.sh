@@ -28,6 +28,8 @@ arch=${2:?$usage}
 meta=${3:?$usage}
 device_tree=${4:--}
 record=${5:-}
+# shellcheck source=script/limits.sh
+. "$(dirname "$0")/../../script/limits.sh"
 # shellcheck source=script/apt_suite.sh
 . "$(dirname "$0")/../../script/apt_suite.sh"
 

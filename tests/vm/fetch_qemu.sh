@@ -30,6 +30,8 @@ major=$2
 suite=$3
 record=$4
 shift 4
+# shellcheck source=script/limits.sh
+. "$(dirname "$0")/../../script/limits.sh"
 # shellcheck source=script/apt_suite.sh
 . "$(dirname "$0")/../../script/apt_suite.sh"
 

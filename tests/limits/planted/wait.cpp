@@ -1,0 +1,2 @@
+// int wait_seconds = 30; in a comment is none
+int const wait_seconds = 30;
