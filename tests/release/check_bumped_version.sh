@@ -25,10 +25,10 @@ sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$work/src"
 sed -i "s/^project(rmdx VERSION $version /project(rmdx VERSION $bumped /" "$work/src/CMakeLists.txt"
 grep -q "^project(rmdx VERSION $bumped " "$work/src/CMakeLists.txt" || { echo "FAILED: the copy's version is not $bumped"; exit 1; }
 # As a release is cut: the sample Debian packaging's changelog names the
-# new version too.
-sed -i "1s/^rmdx ($version-1)/rmdx ($bumped-1)/" "$work/src/packaging/debian/changelog"
-grep -q "^rmdx ($bumped-1)" "$work/src/packaging/debian/changelog" ||
-    { echo "FAILED: packaging/debian/changelog does not begin with rmdx ($version-1)"; exit 1; }
+# new version too, with the sample's own revision.
+sed -i "1s/^rmdx ($version-0+sample1)/rmdx ($bumped-0+sample1)/" "$work/src/packaging/debian/changelog"
+grep -q "^rmdx ($bumped-0+sample1)" "$work/src/packaging/debian/changelog" ||
+    { echo "FAILED: packaging/debian/changelog does not begin with rmdx ($version-0+sample1)"; exit 1; }
 git -C "$work/src" init -q
 git -C "$work/src" add -A
 GIT_AUTHOR_DATE="@$epoch +0000" GIT_COMMITTER_DATE="@$epoch +0000" \
