@@ -21,6 +21,8 @@ work=${3:?$usage}
 limits_table="$source_dir/cmake/limits.txt"
 # shellcheck disable=SC2034 # read by apt_suite.sh
 fail_prefix="spdx check"
+# shellcheck source=script/limits.sh
+. "$source_dir/script/limits.sh"
 # shellcheck source=script/apt_suite.sh
 . "$source_dir/script/apt_suite.sh"
 

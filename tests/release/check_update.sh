@@ -30,6 +30,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck disable=SC2034 # read by apt_suite.sh
 fail_prefix="update rehearsal"
 # The test cache, its locks and the machine's Debian archive.
+# shellcheck source=script/limits.sh
+. "$source_dir/script/limits.sh"
 # shellcheck source=script/apt_suite.sh
 . "$source_dir/script/apt_suite.sh"
 
