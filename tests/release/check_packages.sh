@@ -45,7 +45,9 @@ fresh_work "${3:?$usage}"
 
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 revision=$(sed -n 's/^set(RMDX_PACKAGE_REVISION \([0-9]*\))$/\1/p' "$source_dir/CMakeLists.txt")
-[ -n "$version" ] && [ -n "$revision" ] || fail "no project version or package revision in CMakeLists.txt"
+if [ -z "$version" ] || [ -z "$revision" ]; then
+    fail "no project version or package revision in CMakeLists.txt"
+fi
 arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
 [ -n "$arches" ] || fail "no architecture in cmake/architectures.txt"
 
