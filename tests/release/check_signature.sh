@@ -18,10 +18,13 @@ usage="usage: check_signature.sh SOURCE_DIR DIST WORK_DIR"
 . "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
 dist=$(cd "${2:?$usage}" && pwd)
-fresh_work "${3:?$usage}" maintainer
-chmod 700 "$work/maintainer"
-# gpg starts an agent for the maintainer's GNUPGHOME; it ends with the test.
-trap 'GNUPGHOME="$work/maintainer" gpgconf --kill gpg-agent' EXIT
+fresh_work "${3:?$usage}"
+# The maintainer's GNUPGHOME holds gpg-agent's socket, whose path must be
+# short (a socket address holds about 100 bytes), so it is not below the
+# build tree. gpg starts the agent; it ends with the test.
+maintainer=$(mktemp -d)
+chmod 700 "$maintainer"
+trap 'GNUPGHOME="$maintainer" gpgconf --kill gpg-agent; rm -rf "$maintainer"' EXIT
 
 
 # A copy of the release, so that the changes below touch nothing shared.
@@ -34,7 +37,7 @@ if [ "$status" -eq 0 ] || [ -e "$work/dist/SHA256SUMS.asc" ] || ! grep -q RMDX_S
     fail "sign-release without RMDX_SIGNING_KEY (status $status): $(cat "$work/nokey.out")"
 fi
 
-export GNUPGHOME="$work/maintainer"
+export GNUPGHOME="$maintainer"
 for who in 'rmdx test signer <signer@rmdx.invalid>' 'someone else <other@rmdx.invalid>'; do
     gpg --batch --passphrase '' --quick-generate-key "$who" ed25519 sign never \
         >"$work/keygen.out" 2>&1 || { cat "$work/keygen.out"; fail "gpg could not make a key"; exit 1; }

@@ -50,17 +50,20 @@ fi
 export SOURCE_DATE_EPOCH RMDX_SOURCE_COMMIT
 
 rm -rf "$work"
-mkdir -p "$work/gnupg"
+mkdir -p "$work"
 work=$(cd "$work" && pwd)
-chmod 700 "$work/gnupg"
-export GNUPGHOME="$work/gnupg"
+# gpg-agent's socket lies in GNUPGHOME, and a socket's path must be short
+# (about 100 bytes), so it is not below the build tree.
+GNUPGHOME=$(mktemp -d)
+chmod 700 "$GNUPGHOME"
+export GNUPGHOME
 # The repositories as published, where apt's unprivileged _apt user can
 # read them, here and inside the roots (WORK may be below a directory only
 # root may enter, as /root is).
 umask 022
 served=$(mktemp -d "${TMPDIR:-/tmp}/rmdx-update.XXXXXX")
 chmod 755 "$served"
-trap 'gpgconf --kill gpg-agent; rm -rf "$served"' EXIT
+trap 'gpgconf --kill gpg-agent; rm -rf "$served" "$GNUPGHOME"' EXIT
 
 failures=0
 fail() {
