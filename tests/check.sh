@@ -58,3 +58,20 @@ lintian_check() { # WHAT LOG ARGUMENT...
         fail "lintian did not run on $what, or no longer tags the static binary (is the override stale?)"
     fi
 }
+
+# host_reference SOURCE_DIR DIR: builds rmdx into DIR as the x86_64 preset
+# does (its toolchain file and build type), with this machine's own
+# compiler, and prints the binary's path. The preset's tree is built in
+# the build root; a build that a check makes here runs this machine's
+# compiler, so this is the build whose bytes it must give. On Debian 12
+# both are the same toolchain and the same bytes.
+host_reference() {
+    if ! cmake -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$1/cmake/x86_64-linux-musl.cmake" \
+        -DCMAKE_BUILD_TYPE=MinSizeRel >"$2.log" 2>&1 ||
+        ! cmake --build "$2" --target rmdx >>"$2.log" 2>&1; then
+        cat "$2.log" >&2
+        echo "FAILED: the reference build of the x86_64 preset's configuration in $2" >&2
+        return 1
+    fi
+    echo "$2/rmdx"
+}

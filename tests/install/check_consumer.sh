@@ -2,33 +2,35 @@
 # Builds the product in consumer/ with rmdx taken in each way a CMake
 # project can, installs it, and runs the installed rmdx: it must run the
 # product's own ormadex beside it, and its bytes must be those of the
-# launcher built on its own. A plain copy of rmdx inside the product's
+# launcher built on its own by the same compiler (host_reference of
+# tests/check.sh). A plain copy of rmdx inside the product's
 # repository has no source date of its own: the product's configure stops
 # and says what to do, before anything is built. find_package takes an
 # installed rmdx that was moved after its install, and refuses another
 # major version.
 #
-#   check_consumer.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX
+#   check_consumer.sh SOURCE_DIR WORK_DIR PRESET_RMDX
 #
-# REFERENCE_RMDX lies at the top of the build tree it was built in, which
-# the find_package cases install.
+# PRESET_RMDX lies at the top of the preset's build tree, which the
+# find_package cases install.
 set -eu
 
-usage="usage: check_consumer.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX"
+usage="usage: check_consumer.sh SOURCE_DIR WORK_DIR PRESET_RMDX"
 # shellcheck source=tests/check.sh
 . "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
-reference=${3:?$usage}
+preset_binary=${3:?$usage}
 # The version the sources build, and the find_package requests that must
 # take it and refuse it.
 version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || { echo "FAILED: no version in project() of $source_dir/CMakeLists.txt"; exit 1; }
 same_minor=${version%.*}
 other_major=$((${version%%.*} + 1))
-build_dir=$(dirname "$reference")
+build_dir=$(dirname "$preset_binary")
 consumer=$(cd "$(dirname "$0")/consumer" && pwd)
 copy="sh $(dirname "$0")/../copy_sources.sh"
 fresh_work "${2:?$usage}"
+reference=$(host_reference "$source_dir" "$work/reference") || exit 1
 
 # The source date of the sources, by the rules their build follows, for
 # the clone to be of the same time.

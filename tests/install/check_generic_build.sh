@@ -1,25 +1,27 @@
 #!/bin/sh
 # The build a distribution recipe runs: a plain configure with no preset
 # and no toolchain file, then build and install. It must give the host's
-# static launcher (the bytes of the preset build) with its package
+# static launcher (the bytes of the x86_64 preset's configuration built
+# by the same compiler, host_reference of tests/check.sh) with its package
 # configuration for find_package, and honour the install variables and
 # DESTDIR; RMDX_STRIP=OFF keeps the symbols. The configuration names no
 # prefix and no build path: two builds installed to two prefixes give the
 # same bytes. Without musl it must stop at configure time, naming the
 # package.
 #
-#   check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX
+#   check_generic_build.sh SOURCE_DIR WORK_DIR PRESET_RMDX
 set -eu
 # What readelf and the build say is read, so they say it untranslated.
 LC_ALL=C
 export LC_ALL
 
-usage="usage: check_generic_build.sh SOURCE_DIR WORK_DIR REFERENCE_RMDX"
+usage="usage: check_generic_build.sh SOURCE_DIR WORK_DIR PRESET_RMDX"
 # shellcheck source=tests/check.sh
 . "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
-reference=${3:?$usage}
+: "${3:?$usage}"
 fresh_work "${2:?$usage}"
+reference=$(host_reference "$source_dir" "$work/reference") || exit 1
 
 
 # Each case: name, configure arguments (split at ';'), then the installed binary, man
@@ -56,7 +58,7 @@ while read -r name arguments binary manual config; do
         fi ;;
     *)
         if ! cmp "$root/$binary" "$reference"; then
-            fail "$name: the installed binary differs from the preset build's $reference"
+            fail "$name: the installed binary differs from the preset configuration's $reference"
             continue
         fi ;;
     esac
