@@ -122,6 +122,10 @@ while read -r name way tree date expected arguments; do
         fail "$name: the product does not configure, build or install"
         continue
     fi
+    # find_package takes the preset tree's own install; the other ways
+    # build rmdx here.
+    expected_binary=$reference
+    [ "$way" != find_package ] || expected_binary=$preset_binary
     status=0
     output=$("$prefix/bin/rmdx" 'two words' '') || status=$?
     expected="product ormadex $prefix/bin/ormadex
@@ -130,8 +134,8 @@ while read -r name way tree date expected arguments; do
     if [ "$status" -ne 7 ] || [ "$output" != "$expected" ]; then
         fail "$name: the installed rmdx gave status $status and:
 $output"
-    elif ! cmp "$prefix/bin/rmdx" "$reference"; then
-        fail "$name: the installed rmdx differs from $reference"
+    elif ! cmp "$prefix/bin/rmdx" "$expected_binary"; then
+        fail "$name: the installed rmdx differs from $expected_binary"
     elif [ "$way" != find_package ] && [ ! -f "$prefix/share/man/man1/rmdx.1" ]; then
         fail "$name: no man page in $prefix/share/man/man1"
     else
