@@ -6,15 +6,15 @@
 #
 # The command (a target's name as its first word runs that target, under
 # its emulator when it is cross-built, as add_test does) runs
-# under tests/limits/bounded.sh, which ends it at the bound of its row of
-# cmake/limits.txt (PLUS adds seconds a caller chose, as a fuzzing time)
+# under lib/bounded.sh, which ends it at the bound of its row of
+# tables/limits.txt (PLUS adds seconds a caller chose, as a fuzzing time)
 # and says which row ended it; CTest's TIMEOUT is that bound with the kill
 # grace and ctest_margin_seconds on top. LABELS are what the presets'
 # lanes select by. GTEST registers each case of a GoogleTest program, each
 # bounded by the row. PROPERTIES are passed to set_tests_properties (any
 # but TIMEOUT and LABELS).
 include("${CMAKE_CURRENT_LIST_DIR}/limits.cmake")
-get_filename_component(RMDX_LIMITS_BOUNDED "${CMAKE_CURRENT_LIST_DIR}/../tests/limits/bounded.sh" ABSOLUTE)
+get_filename_component(RMDX_LIMITS_BOUNDED "${CMAKE_CURRENT_LIST_DIR}/../lib/bounded.sh" ABSOLUTE)
 
 function(rmdx_add_test)
     cmake_parse_arguments(PARSE_ARGV 0 test "" "NAME;GTEST;LIMIT;PLUS" "LABELS;COMMAND;PROPERTIES")

@@ -1,4 +1,4 @@
-# Reads cmake/architectures.txt, the table of the architectures.
+# Reads tables/architectures.txt, the table of the architectures.
 #
 #   rmdx_architectures(OUT)          OUT: every architecture's name, in table order
 #   rmdx_architecture(NAME PREFIX)   PREFIX_debian, PREFIX_musl, PREFIX_suite,
@@ -11,7 +11,7 @@
 #   rmdx_architecture_of(MACHINE OUT) the name for a machine as uname -m,
 #                                    dpkg or CMAKE_SYSTEM_PROCESSOR spell it
 
-set(RMDX_ARCHITECTURE_TABLE "${CMAKE_CURRENT_LIST_DIR}/architectures.txt")
+set(RMDX_ARCHITECTURE_TABLE "${CMAKE_CURRENT_LIST_DIR}/../tables/architectures.txt")
 set(rmdx_architecture_columns debian musl suite gnu align user system machine console report rpm)
 
 function(rmdx_table_rows kind out_var)

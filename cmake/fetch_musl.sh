@@ -36,10 +36,10 @@ cache=${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}
 apt_sources_file=${RMDX_MUSL_SOURCES:-}
 # shellcheck disable=SC2034
 fail_prefix="rmdx build"
-# shellcheck source=script/limits.sh
-. "$(dirname "$0")/../script/limits.sh"
-# shellcheck source=script/apt_suite.sh
-. "$(dirname "$0")/../script/apt_suite.sh"
+# shellcheck source=lib/limits.sh
+. "$(dirname "$0")/../lib/limits.sh"
+# shellcheck source=lib/apt_suite.sh
+. "$(dirname "$0")/../lib/apt_suite.sh"
 
 base="$cache/musl/$suite-$arch"
 hold_entry "$base"

@@ -1,6 +1,6 @@
-# Reads cmake/libraries.txt, the table of the libraries the link may put
+# Reads tables/libraries.txt, the table of the libraries the link may put
 # into rmdx (see there), for the build and the release.
-set(RMDX_LIBRARY_TABLE "${CMAKE_CURRENT_LIST_DIR}/libraries.txt")
+set(RMDX_LIBRARY_TABLE "${CMAKE_CURRENT_LIST_DIR}/../tables/libraries.txt")
 
 # The library whose archive is named ARCHIVE (libc.a): its name, the
 # vendor:product of its CPE and where its licence comes from.

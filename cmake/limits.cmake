@@ -1,4 +1,4 @@
-# Reads cmake/limits.txt, the table of every time limit and retry count.
+# Reads tables/limits.txt, the table of every time limit and retry count.
 #
 #   rmdx_limit(NAME OUT)   OUT: the value of NAME's row; a missing row
 #                          stops the configure
@@ -6,7 +6,7 @@
 # Tests are registered with rmdx_add_test (cmake/add-test.cmake), which
 # takes their bound from a row of the table.
 
-set(RMDX_LIMITS_TABLE "${CMAKE_CURRENT_LIST_DIR}/limits.txt")
+set(RMDX_LIMITS_TABLE "${CMAKE_CURRENT_LIST_DIR}/../tables/limits.txt")
 if(NOT CMAKE_SCRIPT_MODE_FILE)
     # A changed bound configures again.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${RMDX_LIMITS_TABLE}")

@@ -3,7 +3,7 @@
 # it, for the release to account for them: its licence texts, its
 # packages' copyright, Built-Using and bundled() fields and its bill of
 # materials read nothing else. What no package says is in
-# cmake/libraries.txt.
+# tables/libraries.txt.
 #
 # The build tree's linked-libraries.txt, one line a library, tab-separated:
 #   NAME  PACKAGE  VERSION  ARCHITECTURE  RELEASE  SOURCE  SOURCE_VERSION
@@ -253,7 +253,7 @@ endfunction()
 # After the link: the archive members of MAP that put allocated bytes
 # into BINARY, each "ARCHIVE\tMEMBER\tHANDWRITTEN" (ON when the member's
 # code is in a plain .text section: see the layout rows of
-# cmake/libraries.txt), in the map's order.
+# tables/libraries.txt), in the map's order.
 function(rmdx_linked_members map binary readelf out_var)
     execute_process(COMMAND "${readelf}" -S -W "${binary}"
         OUTPUT_VARIABLE headers RESULT_VARIABLE status)

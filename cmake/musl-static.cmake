@@ -1,5 +1,5 @@
 # Shared part of the static musl toolchains. The including file sets
-# RMDX_ARCH, a name of cmake/architectures.txt, whose row gives the
+# RMDX_ARCH, a name of tables/architectures.txt, whose row gives the
 # processor, the compiler, the emulator and Debian's musl.
 #
 # The C library is musl, reached directly: its headers instead of glibc's

@@ -1,7 +1,7 @@
 # The name a package system gives each of the project's architectures:
 # Debian's (the .deb's Architecture, dpkg --print-architecture) and rpm's
 # (the .rpm's arch, as in rpm's own rpmrc), from the table of the
-# architectures, cmake/architectures.txt; every release step asks here.
+# architectures, tables/architectures.txt; every release step asks here.
 include("${CMAKE_CURRENT_LIST_DIR}/architectures.cmake")
 function(rmdx_release_arch_names arch deb_var rpm_var)
     rmdx_architecture("${arch}" row)

@@ -16,7 +16,7 @@
 #
 # One line under Packages for every package installed in the root, and
 # one for each architecture's musl-dev taken from the build cache (its own
-# suite, as cmake/architectures.txt names it, or the root's).
+# suite, as tables/architectures.txt names it, or the root's).
 
 # Writes the record to OUTPUT, or sets OUT_VAR empty when not in the root.
 function(rmdx_release_buildinfo)

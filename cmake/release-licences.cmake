@@ -1,6 +1,6 @@
 # What the release knows of the libraries linked into the binary: the
 # build tree's linked-libraries.txt and linked-members.txt (see
-# cmake/linked-libraries.cmake), with cmake/libraries.txt for what no
+# cmake/linked-libraries.cmake), with tables/libraries.txt for what no
 # package says. The tarball, the packages and the bill of materials all
 # take it from here.
 include("${CMAKE_CURRENT_LIST_DIR}/libraries.cmake")

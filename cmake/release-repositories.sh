@@ -18,7 +18,7 @@
 # Run by cmake/release.cmake. Every date and time in the metadata is the
 # source date, so two builds give the same bytes. The tools are apt-utils'
 # apt-ftparchive, createrepo-c's createrepo_c, gzip and xz (the
-# repository_packages of script/packages.sh).
+# repository_packages of lib/packages.sh).
 set -eu
 
 usage="usage: release-repositories.sh DIST URL"
@@ -28,7 +28,7 @@ epoch=${SOURCE_DATE_EPOCH:?release-repositories.sh: set SOURCE_DATE_EPOCH}
 url=${url%/}
 for tool in apt-ftparchive createrepo_c gzip xz; do
     command -v "$tool" >/dev/null ||
-        { echo "release: $tool is not installed (script/packages.sh, repository_packages)" >&2; exit 1; }
+        { echo "release: $tool is not installed (lib/packages.sh, repository_packages)" >&2; exit 1; }
 done
 repository=$dist/repository
 rm -rf "$repository"

@@ -30,7 +30,7 @@
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] [-DARCHITECTURES=x86_64;...] \
 #       -P cmake/release.cmake
 #
-# Run after the presets of every architecture in cmake/architectures.txt
+# Run after the presets of every architecture in tables/architectures.txt
 # are built (or of those ARCHITECTURES names: a partial release, for a
 # check that needs one architecture's packages only).
 # Relative paths are taken from the source tree.
@@ -58,23 +58,20 @@ rmdx_architectures(arches)
 if(DEFINED ARCHITECTURES)
     foreach(arch IN LISTS ARCHITECTURES)
         if(NOT arch IN_LIST arches)
-            message(FATAL_ERROR "release: ${arch} is not an architecture of cmake/architectures.txt")
+            message(FATAL_ERROR "release: ${arch} is not an architecture of tables/architectures.txt")
         endif()
     endforeach()
     set(arches ${ARCHITECTURES})
 endif()
 list(SORT arches)
 
-file(STRINGS "${source_dir}/CMakeLists.txt" project_line REGEX "^project\\(rmdx VERSION ")
-if(NOT project_line MATCHES "VERSION ([0-9][0-9.]*)")
-    message(FATAL_ERROR "release: no project version in ${source_dir}/CMakeLists.txt")
-endif()
-set(version "${CMAKE_MATCH_1}")
-file(STRINGS "${source_dir}/CMakeLists.txt" revision_line REGEX "^set\\(RMDX_PACKAGE_REVISION ")
-if(NOT revision_line MATCHES "^set\\(RMDX_PACKAGE_REVISION ([1-9][0-9]*)\\)$")
-    message(FATAL_ERROR "release: no package revision (set(RMDX_PACKAGE_REVISION N)) in ${source_dir}/CMakeLists.txt")
-endif()
-set(revision "${CMAKE_MATCH_1}")
+foreach(field version revision)
+    execute_process(COMMAND sh "${source_dir}/lib/version.sh" "${source_dir}" ${field}
+        OUTPUT_VARIABLE ${field} OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "release: lib/version.sh could not read the ${field} of ${source_dir}/CMakeLists.txt")
+    endif()
+endforeach()
 set(package_version "${version}-${revision}")
 
 include("${source_dir}/cmake/source-date.cmake")
@@ -198,10 +195,10 @@ foreach(arch IN LISTS arches)
         VERSION "${version}" REVISION "${revision}" RPM_ARCH "${rpm_arch}" EPOCH "${epoch}"
         LIBRARIES ${libraries} OUTPUT "${dist}/${rpm}")
     if(NOT "$ENV{RMDX_SIGNING_KEY}" STREQUAL "")
-        execute_process(COMMAND "${sh_program}" "${source_dir}/script/sign-release" --rpm "${dist}/${rpm}"
+        execute_process(COMMAND "${sh_program}" "${source_dir}/lib/sign.sh" --rpm "${dist}/${rpm}"
             RESULT_VARIABLE status)
         if(NOT status EQUAL 0)
-            message(FATAL_ERROR "release: script/sign-release could not sign ${rpm}")
+            message(FATAL_ERROR "release: lib/sign.sh could not sign ${rpm}")
         endif()
     endif()
     list(APPEND shipped "${rpm}")

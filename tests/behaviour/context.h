@@ -10,7 +10,7 @@ struct Context {
     Text probe; // absolute
     Lane lane = lane_native;
     // How long one run may take before it is killed and fails
-    // (behaviour_case_seconds of cmake/limits.txt; in a test machine
+    // (behaviour_case_seconds of tables/limits.txt; in a test machine
     // behaviour_vm_case_seconds).
     int case_seconds = RMDX_BEHAVIOUR_CASE_SECONDS;
     TextList emulator; // the words of --emulator, its program resolved

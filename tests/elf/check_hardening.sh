@@ -23,7 +23,7 @@ pie) kind="static PIE" ;;
 esac
 for tool in checksec hardening-check readelf; do
     command -v "$tool" >/dev/null ||
-        { echo "FAILED: $tool is not installed (script/packages.sh names its Debian package)"; exit 1; }
+        { echo "FAILED: $tool is not installed (lib/packages.sh names its Debian package)"; exit 1; }
 done
 [ -r "$document" ] || { echo "FAILED: cannot read $document"; exit 1; }
 

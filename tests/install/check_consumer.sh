@@ -22,7 +22,7 @@ source_dir=$(cd "${1:?$usage}" && pwd)
 preset_binary=${3:?$usage}
 # The version the sources build, and the find_package requests that must
 # take it and refuse it.
-version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(sh "$source_dir/lib/version.sh" "$source_dir" version)
 [ -n "$version" ] || { echo "FAILED: no version in project() of $source_dir/CMakeLists.txt"; exit 1; }
 same_minor=${version%.*}
 other_major=$((${version%%.*} + 1))

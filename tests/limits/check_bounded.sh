@@ -11,7 +11,7 @@ usage="usage: check_bounded.sh WORK_DIR"
 # shellcheck source=tests/check.sh
 . "$(dirname "$0")/../check.sh"
 fresh_work "${1:?$usage}"
-bounded="$(cd "$(dirname "$0")" && pwd)/bounded.sh"
+bounded="$(cd "$(dirname "$0")/../../lib" && pwd)/bounded.sh"
 printf '%s\n' 'limit tiny_seconds 1' 'limit kill_grace_seconds 1' >"$work/limits.txt"
 
 # One case: its name, the status, what the standard error must hold ("-"
@@ -36,11 +36,11 @@ run_case() { # NAME STATUS MESSAGE ARGUMENT...
     fi
 }
 
-run_case ended_at_its_row 124 "did not end within 1 s (tiny_seconds in cmake/limits.txt)" \
+run_case ended_at_its_row 124 "did not end within 1 s (tiny_seconds in tables/limits.txt)" \
     tiny_seconds tail -f /dev/null
-run_case killed_after_the_grace 137 "did not end within 1 s (tiny_seconds in cmake/limits.txt)" \
+run_case killed_after_the_grace 137 "did not end within 1 s (tiny_seconds in tables/limits.txt)" \
     tiny_seconds sh -c 'trap "" TERM; tail -f /dev/null'
-run_case plus_adds_to_the_row 124 "did not end within 2 s (tiny_seconds in cmake/limits.txt and 1 s asked for)" \
+run_case plus_adds_to_the_row 124 "did not end within 2 s (tiny_seconds in tables/limits.txt and 1 s asked for)" \
     --plus 1 tiny_seconds tail -f /dev/null
 run_case own_status_kept 3 - tiny_seconds sh -c 'exit 3'
 run_case unknown_row 2 "no single row for missing_seconds" missing_seconds true

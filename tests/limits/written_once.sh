@@ -1,6 +1,6 @@
 #!/bin/sh
 # No test registered but by rmdx_add_test (cmake/add-test.cmake), which
-# bounds it by a row of cmake/limits.txt, and no timeout, wait or retry
+# bounds it by a row of tables/limits.txt, and no timeout, wait or retry
 # count written as a number of its own outside that table. Comments are
 # not looked at: they may say what a bound is for.
 #
@@ -46,7 +46,7 @@ code >"$lines"
 findings=$(
     grep -E '^[^:]*(CMakeLists\.txt|\.cmake):[0-9]+: ' "$lines" | grep -v '^cmake/add-test\.cmake:' |
         grep -E "$registered" | sed 's/$/   (a test registered or bounded but by rmdx_add_test)/' || true
-    grep -E "^[^:]*:[0-9]+:.*($written)" "$lines" | sed 's/$/   (a bound written outside cmake\/limits.txt)/' || true
+    grep -E "^[^:]*:[0-9]+:.*($written)" "$lines" | sed 's/$/   (a bound written outside tables\/limits.txt)/' || true
     grep -E '^[^:]*:[0-9]+:.*[ ;&|(]flock ' "$lines" | grep -v -E 'flock .*-w ' |
         sed 's/$/   (a lock waited for with no deadline: flock -w)/' || true
 )
@@ -55,4 +55,4 @@ if [ -n "$findings" ]; then
     echo "written_once: FAILED, $(printf '%s\n' "$findings" | wc -l) findings in $(printf '%s\n' "$files" | wc -l) files"
     exit 1
 fi
-echo "written_once: ok, $(printf '%s\n' "$files" | wc -l) files: every test registered by rmdx_add_test, no bound written outside cmake/limits.txt"
+echo "written_once: ok, $(printf '%s\n' "$files" | wc -l) files: every test registered by rmdx_add_test, no bound written outside tables/limits.txt"

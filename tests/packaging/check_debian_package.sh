@@ -21,8 +21,8 @@ export LC_ALL
 usage="usage: check_debian_package.sh SOURCE_DIR WORK_DIR"
 # shellcheck source=tests/check.sh
 . "$(dirname "$0")/../check.sh"
-# shellcheck source=script/limits.sh
-. "$(dirname "$0")/../../script/limits.sh"
+# shellcheck source=lib/limits.sh
+. "$(dirname "$0")/../../lib/limits.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
 fresh_work "${2:?$usage}" src
 
@@ -35,7 +35,7 @@ if ! (cd "$work/src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; t
 fi
 
 arch=$(dpkg --print-architecture)
-version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(sh "$source_dir/lib/version.sh" "$source_dir" version)
 revision=$(cd "$work/src" && dpkg-parsechangelog -SVersion)
 case "$revision" in
 "$version"-[0-9]*) ;;
@@ -56,7 +56,7 @@ expected="./usr/bin/rmdx ./usr/share/doc/rmdx/changelog.Debian.gz ./usr/share/do
 # and their copyright files (linked_facts.py), not from the build's lists:
 # Built-Using names their source packages, and the copyright file gives
 # usr/bin/rmdx rmdx's licence and each of theirs, and each holder.
-name=$(awk -v debian="$arch" '$1 == "arch" && $3 == debian { print $2 }' "$source_dir/cmake/architectures.txt")
+name=$(awk -v debian="$arch" '$1 == "arch" && $3 == debian { print $2 }' "$source_dir/tables/architectures.txt")
 linked="$work/linked.txt"
 if ! python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$(echo "$work"/src/obj-*)" "$name" >"$linked"; then
     fail "linked_facts.py cannot tell what the packaged binary holds"
@@ -119,7 +119,7 @@ refused="$work/autopkgtest.refused"
 status=0
 (
     if ! flock -w "$lock_seconds" 9; then
-        echo "another autopkgtest held $lock for over $lock_seconds s (autopkgtest_lock_seconds in cmake/limits.txt)" >"$refused"
+        echo "another autopkgtest held $lock for over $lock_seconds s (autopkgtest_lock_seconds in tables/limits.txt)" >"$refused"
         exit 1
     fi
     if installed; then

@@ -1,10 +1,10 @@
-# What names the architectures elsewhere, against cmake/architectures.txt:
+# What names the architectures elsewhere, against tables/architectures.txt:
 # each architecture of the table has its toolchain file (naming that row),
 # its configure, build and test presets and its build- and test-
 # workflows, and no toolchain file or architecture preset names one the
 # table lacks; the sample Debian package's Architecture is the table's
 # Debian names, in its order; and every qemu program the table names is
-# installed from a package of script/packages.sh's test list (or one such
+# installed from a package of lib/packages.sh's test list (or one such
 # a package depends on), as dpkg knows it.
 #
 #   cmake -DSOURCE_DIR=... -P check_architectures.cmake
@@ -65,12 +65,12 @@ file(GLOB toolchains RELATIVE "${SOURCE_DIR}/cmake" "${SOURCE_DIR}/cmake/*-linux
 foreach(toolchain IN LISTS toolchains)
     string(REGEX REPLACE "-linux-musl\\.cmake$" "" arch "${toolchain}")
     if(NOT arch IN_LIST arches)
-        string(APPEND faults "cmake/${toolchain}: ${arch} is not in cmake/architectures.txt\n")
+        string(APPEND faults "cmake/${toolchain}: ${arch} is not in tables/architectures.txt\n")
     endif()
 endforeach()
 foreach(workflow IN LISTS workflow_names)
     if(workflow MATCHES "^build-(.*)$" AND NOT CMAKE_MATCH_1 IN_LIST arches)
-        string(APPEND faults "workflow ${workflow}: ${CMAKE_MATCH_1} is not in cmake/architectures.txt\n")
+        string(APPEND faults "workflow ${workflow}: ${CMAKE_MATCH_1} is not in tables/architectures.txt\n")
     endif()
 endforeach()
 
@@ -85,11 +85,11 @@ if(NOT control_arches STREQUAL "Architecture: ${debian_names}")
     string(APPEND faults "packaging/debian/control says '${control_arches}', not 'Architecture: ${debian_names}'\n")
 endif()
 
-execute_process(COMMAND sh -c ". script/packages.sh && echo \"\$test_packages\""
+execute_process(COMMAND sh -c ". lib/packages.sh && echo \"\$test_packages\""
     WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE test_packages OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR test_packages STREQUAL "")
-    string(APPEND faults "script/packages.sh gives no test list\n")
+    string(APPEND faults "lib/packages.sh gives no test list\n")
 endif()
 separate_arguments(test_packages UNIX_COMMAND "${test_packages}")
 execute_process(COMMAND dpkg-query -W "-f=\${Depends}, \${Pre-Depends}, " ${test_packages}
@@ -104,19 +104,19 @@ list(REMOVE_DUPLICATES programs)
 foreach(program IN LISTS programs)
     find_program(path_${program} "${program}" NO_CACHE)
     if(NOT path_${program})
-        string(APPEND faults "${program} (cmake/architectures.txt) is not installed: script/packages.sh's test list lacks its package\n")
+        string(APPEND faults "${program} (tables/architectures.txt) is not installed: lib/packages.sh's test list lacks its package\n")
         continue()
     endif()
     execute_process(COMMAND dpkg-query -S "${path_${program}}" OUTPUT_VARIABLE owner ERROR_QUIET)
     string(REGEX REPLACE "^([^:, ]+).*" "\\1" owner "${owner}")
     if(NOT owner IN_LIST test_packages AND NOT depended MATCHES "(^|[ ,|])${owner}([ ,:(]|$)")
-        string(APPEND faults "${program} (cmake/architectures.txt) comes from the package '${owner}', "
-            "which script/packages.sh's test list does not name\n")
+        string(APPEND faults "${program} (tables/architectures.txt) comes from the package '${owner}', "
+            "which lib/packages.sh's test list does not name\n")
     endif()
 endforeach()
 
 if(faults)
-    message(FATAL_ERROR "what names the architectures differs from cmake/architectures.txt:\n${faults}")
+    message(FATAL_ERROR "what names the architectures differs from tables/architectures.txt:\n${faults}")
 endif()
 list(LENGTH arches count)
 list(LENGTH programs program_count)

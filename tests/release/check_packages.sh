@@ -2,7 +2,7 @@
 # The release's files and its .deb and .rpm of every architecture, from
 # outside:
 #   - SHA256SUMS lists, by flat names, exactly the six files of each
-#     architecture in cmake/architectures.txt;
+#     architecture in tables/architectures.txt;
 #   - each package installs into a scratch root (dpkg --root, rpm --root --nodeps),
 #     and the installed /usr/bin/rmdx is the file SHA256SUMS lists for the
 #     architecture, byte for byte, and runs the ormadex put beside it
@@ -43,13 +43,13 @@ build_root=$(cd "${4:?$usage}" && pwd)
 fresh_work "${3:?$usage}"
 
 
-version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-revision=$(sed -n 's/^set(RMDX_PACKAGE_REVISION \([0-9]*\))$/\1/p' "$source_dir/CMakeLists.txt")
+version=$(sh "$source_dir/lib/version.sh" "$source_dir" version)
+revision=$(sh "$source_dir/lib/version.sh" "$source_dir" revision)
 if [ -z "$version" ] || [ -z "$revision" ]; then
     fail "no project version or package revision in CMakeLists.txt"
 fi
-arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/cmake/architectures.txt")
-[ -n "$arches" ] || fail "no architecture in cmake/architectures.txt"
+arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/tables/architectures.txt")
+[ -n "$arches" ] || fail "no architecture in tables/architectures.txt"
 
 # The release page: flat names, each once, six for each architecture.
 expected=$(for name in $arches; do
@@ -97,7 +97,7 @@ run_installed() { # arch root
     printf '#!/bin/sh\necho "ormadex got $#: $*"\n' >"$2/usr/bin/ormadex"
     chmod 755 "$2/usr/bin/ormadex"
     # qemu-user as the table names it, "-" where the machine runs it.
-    emulator=$(awk -v arch="$1" '$1 == "arch" && $2 == arch { print $8 }' "$source_dir/cmake/architectures.txt")
+    emulator=$(awk -v arch="$1" '$1 == "arch" && $2 == arch { print $8 }' "$source_dir/tables/architectures.txt")
     [ "$emulator" != - ] || emulator=
     $emulator "$2/usr/bin/rmdx" one 'two words'
 }

@@ -82,14 +82,14 @@ SUITE_RELEASES = {row[0]: "debian-" + row[1] for row in linked_facts.table(sourc
 
 
 def table_row(arch):
-    """The "arch" row of cmake/architectures.txt for ARCH, by column name."""
+    """The "arch" row of tables/architectures.txt for ARCH, by column name."""
     names = ["name", "debian", "musl", "suite", "gnu", "align", "user", "system", "machine", "console", "report", "rpm"]
-    with open(os.path.join(source_dir, "cmake/architectures.txt")) as file:
+    with open(os.path.join(source_dir, "tables/architectures.txt")) as file:
         for line in file:
             words = line.split()
             if len(words) == len(names) + 1 and words[0] == "arch" and words[1] == arch:
                 return dict(zip(names, words[1:]))
-    raise SystemExit(f"no row for {arch} in cmake/architectures.txt")
+    raise SystemExit(f"no row for {arch} in tables/architectures.txt")
 
 
 def defined_symbols(readelf, path):
@@ -277,10 +277,10 @@ def purl_encode(value):
     return "".join(c if c.isalnum() or c in ".-_~" else "%%%02X" % ord(c) for c in value)
 
 
-with open(os.path.join(source_dir, "cmake/architectures.txt")) as file:
+with open(os.path.join(source_dir, "tables/architectures.txt")) as file:
     arches = sorted(line.split()[1] for line in file if line.startswith("arch "))
 if not arches:
-    fail("no architecture in cmake/architectures.txt")
+    fail("no architecture in tables/architectures.txt")
 with open(os.path.join(dist, "SHA256SUMS")) as file:
     listed = {line.rstrip("\n").split("  ", 1)[1] for line in file}
 CPE_PRODUCTS = {row[0]: row[2] for row in linked_facts.table(source_dir, "library")}

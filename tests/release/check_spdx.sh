@@ -18,13 +18,13 @@ usage="usage: check_spdx.sh SOURCE_DIR DIST WORK_DIR"
 source_dir=$(cd "${1:?$usage}" && pwd)
 dist=${2:?$usage}
 work=${3:?$usage}
-limits_table="$source_dir/cmake/limits.txt"
+limits_table="$source_dir/tables/limits.txt"
 # shellcheck disable=SC2034 # read by apt_suite.sh
 fail_prefix="spdx check"
-# shellcheck source=script/limits.sh
-. "$source_dir/script/limits.sh"
-# shellcheck source=script/apt_suite.sh
-. "$source_dir/script/apt_suite.sh"
+# shellcheck source=lib/limits.sh
+. "$source_dir/lib/limits.sh"
+# shellcheck source=lib/apt_suite.sh
+. "$source_dir/lib/apt_suite.sh"
 
 command -v go >/dev/null || lane_fail "go is not installed (Debian's golang-go)"
 rm -rf "$work"

@@ -30,14 +30,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck disable=SC2034 # read by apt_suite.sh
 fail_prefix="update rehearsal"
 # The test cache, its locks and the machine's Debian archive.
-# shellcheck source=script/limits.sh
-. "$source_dir/script/limits.sh"
-# shellcheck source=script/apt_suite.sh
-. "$source_dir/script/apt_suite.sh"
+# shellcheck source=lib/limits.sh
+. "$source_dir/lib/limits.sh"
+# shellcheck source=lib/apt_suite.sh
+. "$source_dir/lib/apt_suite.sh"
 
 [ "$(id -u)" -eq 0 ] || lane_fail "needs root, for chroot and piuparts"
 for tool in debootstrap piuparts dnf rpm apt-ftparchive gpg gcc ar dpkg-deb chroot sha256sum; do
-    command -v "$tool" >/dev/null || lane_fail "$tool is not installed (script/packages.sh)"
+    command -v "$tool" >/dev/null || lane_fail "$tool is not installed (lib/packages.sh)"
 done
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct) ||
@@ -80,8 +80,8 @@ run() { # LOG COMMAND...
 }
 sha() { sha256sum "$1" | cut -d ' ' -f 1; }
 
-version=$(sed -n 's/^project(rmdx VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-revision=$(sed -n 's/^set(RMDX_PACKAGE_REVISION \([0-9]*\))$/\1/p' "$source_dir/CMakeLists.txt")
+version=$(sh "$source_dir/lib/version.sh" "$source_dir" version)
+revision=$(sh "$source_dir/lib/version.sh" "$source_dir" revision)
 if [ -z "$version" ] || [ -z "$revision" ]; then
     lane_fail "no project version or package revision in CMakeLists.txt"
 fi
@@ -106,7 +106,7 @@ release() { # NAME REVISION [VARIABLE=VALUE...]
     sed -i "$sed_revision" "$copy/CMakeLists.txt"
     # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
     if ! env "$@" sh -c 'cmake -S "$1" --preset x86_64 -DBUILD_TESTING=OFF && cmake --build "$1/build/x86_64" &&
-        cmake -DARCHITECTURES=x86_64 -P "$1/cmake/release.cmake" && "$1/script/sign-release" "$1/dist"' \
+        cmake -DARCHITECTURES=x86_64 -P "$1/cmake/release.cmake" && sh "$1/lib/sign.sh" "$1/dist"' \
         sh "$copy" >"$work/$name.log" 2>&1; then
         cat "$work/$name.log"
         lane_fail "the $name release failed"

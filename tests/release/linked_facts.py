@@ -12,7 +12,7 @@ tab-separated:
     NAME PACKAGE VERSION ARCHITECTURE SOURCE SOURCE_VERSION UPSTREAM
     COPYRIGHT_FILE SPDX DEP5 HOLDERS
 
-NAME is the library's row of cmake/libraries.txt for that archive; the
+NAME is the library's row of tables/libraries.txt for that archive; the
 package fields are what dpkg-query says of the package that holds the
 archive (for a musl-dev the build unpacked into its cache, dpkg-query over
 the control fields kept beside it); UPSTREAM the upstream version of the
@@ -39,9 +39,9 @@ class Failure(Exception):
 
 
 def table(source_dir, kind):
-    """The rows of KIND of cmake/libraries.txt, as lists of words."""
+    """The rows of KIND of tables/libraries.txt, as lists of words."""
     rows = []
-    with open(os.path.join(source_dir, "cmake/libraries.txt")) as file:
+    with open(os.path.join(source_dir, "tables/libraries.txt")) as file:
         for line in file:
             words = line.split()
             if words and words[0] == kind:
@@ -50,7 +50,7 @@ def table(source_dir, kind):
 
 
 def fixed(source_dir, name, field):
-    with open(os.path.join(source_dir, "cmake/libraries.txt")) as file:
+    with open(os.path.join(source_dir, "tables/libraries.txt")) as file:
         return [m.group(1) for m in (re.match(rf"^fixed +{re.escape(name)} +{field} +(.+)$", line.rstrip("\n"))
                                      for line in file) if m]
 
@@ -205,7 +205,7 @@ def facts(source_dir, tree, arch):
     for archive, members in by_archive.items():
         row = libraries.get(os.path.basename(archive))
         if row is None:
-            raise Failure(f"{arch}: the map names {archive}, of no library of cmake/libraries.txt")
+            raise Failure(f"{arch}: the map names {archive}, of no library of tables/libraries.txt")
         name, licence_source = row[0], row[3]
         fields, copyright = dpkg_fields(archive)
         package, version, architecture, source, source_version, upstream = fields

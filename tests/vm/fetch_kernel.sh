@@ -5,7 +5,7 @@
 #
 #   fetch_kernel.sh SUITE ARCH METAPACKAGE [DEVICE_TREE [RECORD]]
 #
-# The image lands in $RMDX_TEST_CACHE/kernels (see script/apt_suite.sh),
+# The image lands in $RMDX_TEST_CACHE/kernels (see lib/apt_suite.sh),
 # with SUITE-ARCH-METAPACKAGE.vmlinuz linked to it. The metapackage is
 # resolved again once a week, so the lanes follow Debian's kernel updates;
 # until then, and whenever the archive cannot be reached, the image taken
@@ -28,10 +28,10 @@ arch=${2:?$usage}
 meta=${3:?$usage}
 device_tree=${4:--}
 record=${5:-}
-# shellcheck source=script/limits.sh
-. "$(dirname "$0")/../../script/limits.sh"
-# shellcheck source=script/apt_suite.sh
-. "$(dirname "$0")/../../script/apt_suite.sh"
+# shellcheck source=lib/limits.sh
+. "$(dirname "$0")/../../lib/limits.sh"
+# shellcheck source=lib/apt_suite.sh
+. "$(dirname "$0")/../../lib/apt_suite.sh"
 
 kernels="$cache/kernels"
 link="$kernels/$suite-$arch-$meta.vmlinuz"

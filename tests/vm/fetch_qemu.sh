@@ -2,7 +2,7 @@
 # Makes sure a test machine's emulator is new enough: when the machine's
 # own PROGRAM (qemu-system-s390x, say) is older than MAJOR, the PACKAGEs
 # of SUITE for this machine's architecture are fetched by name and unpacked
-# into the test cache (see script/apt_suite.sh), and that build of PROGRAM
+# into the test cache (see lib/apt_suite.sh), and that build of PROGRAM
 # is used, with its own modules and firmware. Installing it instead would
 # move every qemu-system package of the machine with it.
 #
@@ -30,10 +30,10 @@ major=$2
 suite=$3
 record=$4
 shift 4
-# shellcheck source=script/limits.sh
-. "$(dirname "$0")/../../script/limits.sh"
-# shellcheck source=script/apt_suite.sh
-. "$(dirname "$0")/../../script/apt_suite.sh"
+# shellcheck source=lib/limits.sh
+. "$(dirname "$0")/../../lib/limits.sh"
+# shellcheck source=lib/apt_suite.sh
+. "$(dirname "$0")/../../lib/apt_suite.sh"
 
 own=$(command -v "$program" 2>/dev/null || true)
 if [ -n "$own" ]; then

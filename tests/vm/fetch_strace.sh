@@ -24,10 +24,10 @@ suite=${2:--}
 [ "$suite" != - ] || suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
 record=${3:-}
 [ -n "$suite" ] || { echo "vm lane: no VERSION_CODENAME in /etc/os-release; name the suite" >&2; exit 2; }
-# shellcheck source=script/limits.sh
-. "$(dirname "$0")/../../script/limits.sh"
-# shellcheck source=script/apt_suite.sh
-. "$(dirname "$0")/../../script/apt_suite.sh"
+# shellcheck source=lib/limits.sh
+. "$(dirname "$0")/../../lib/limits.sh"
+# shellcheck source=lib/apt_suite.sh
+. "$(dirname "$0")/../../lib/apt_suite.sh"
 
 base="$cache/strace/$suite-$arch"
 tree="$base/tree"

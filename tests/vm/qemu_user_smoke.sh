@@ -1,6 +1,6 @@
 #!/bin/sh
 # Quick checks of a cross-built launcher under its qemu-user (every
-# architecture whose row in cmake/architectures.txt names one), one named
+# architecture whose row in tables/architectures.txt names one), one named
 # case per run:
 #
 #   qemu_user_smoke.sh EMULATOR RMDX WORK_DIR CASE

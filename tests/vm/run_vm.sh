@@ -3,7 +3,7 @@
 #
 #   run_vm.sh ARCH CPU KERNEL_RECORD STRACE_RECORD QEMU_RECORD WORK_DIR SECONDS INIT FILE... -- COMMAND...
 #
-# ARCH is a name of cmake/architectures.txt, whose row gives the qemu
+# ARCH is a name of tables/architectures.txt, whose row gives the qemu
 # program, its machine, the console and how the guest's status comes back;
 # CPU is the processor qemu emulates. KERNEL_RECORD and STRACE_RECORD are
 # the files in which fetch_kernel.sh and fetch_strace.sh (the lane's CTest
@@ -46,13 +46,13 @@ shift
 
 here=$(dirname "$0")
 # shellcheck disable=SC2034 # read by architectures.sh
-architecture_table="$here/../../cmake/architectures.txt"
-# shellcheck source=script/architectures.sh
-. "$here/../../script/architectures.sh"
+architecture_table="$here/../../tables/architectures.txt"
+# shellcheck source=lib/architectures.sh
+. "$here/../../lib/architectures.sh"
 # shellcheck disable=SC2034 # read by limits.sh
-limits_table="$here/../../cmake/limits.txt"
-# shellcheck source=script/limits.sh
-. "$here/../../script/limits.sh"
+limits_table="$here/../../tables/limits.txt"
+# shellcheck source=lib/limits.sh
+. "$here/../../lib/limits.sh"
 qemu=$(architecture "$arch" system) || exit 2
 machine=$(architecture "$arch" machine) || exit 2
 console=$(architecture "$arch" console) || exit 2
@@ -80,7 +80,7 @@ if [ "$qemu_root" != - ]; then
     qemu="$qemu_root/usr/bin/$qemu"
 fi
 command -v "$qemu" >/dev/null ||
-    { echo "vm lane: $qemu not found (script/packages.sh names its Debian package)" >&2; exit 1; }
+    { echo "vm lane: $qemu not found (lib/packages.sh names its Debian package)" >&2; exit 1; }
 command -v cpio >/dev/null ||
     { echo "vm lane: cpio not found (Debian package cpio)" >&2; exit 1; }
 

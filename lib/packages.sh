@@ -21,20 +21,20 @@ ensure_packages() {
     apt_update
     # shellcheck disable=SC2086
     if ! apt_get "$apt_install_seconds" install -y -q --no-install-recommends $missing </dev/null; then
-        echo "apt: 'apt-get install' failed or took over $apt_install_seconds s (apt_install_seconds in cmake/limits.txt)" >&2
+        echo "apt: 'apt-get install' failed or took over $apt_install_seconds s (apt_install_seconds in tables/limits.txt)" >&2
         return 1
     fi
 }
 
 # Another apt or dpkg (an unattended upgrade, a parallel build) may hold the
-# package locks: wait for it, up to apt_lock_seconds (cmake/limits.txt),
+# package locks: wait for it, up to apt_lock_seconds (tables/limits.txt),
 # rather than fail at once. apt waits for dpkg's lock itself when asked;
 # the lock of the package lists it does not wait for, so a refused update
 # is tried again while that lock is what stopped it. Each update and
 # install ends at its own bound too, so that a stalled mirror fails the
 # build by name.
-# shellcheck source=script/limits.sh
-. script/limits.sh
+# shellcheck source=lib/limits.sh
+. lib/limits.sh
 apt_lock_seconds=$(limit apt_lock_seconds) || exit 1
 apt_lock_poll_seconds=$(limit apt_lock_poll_seconds) || exit 1
 apt_update_seconds=$(limit apt_update_seconds) || exit 1
@@ -56,7 +56,7 @@ apt_update() {
         case "$status:$errors" in
         0:*) break ;;
         124:* | 137:*)
-            errors="apt: 'apt-get update' took over $apt_update_seconds s (apt_update_seconds in cmake/limits.txt)${errors:+
+            errors="apt: 'apt-get update' took over $apt_update_seconds s (apt_update_seconds in tables/limits.txt)${errors:+
 $errors}"
             break
             ;;
@@ -71,8 +71,8 @@ $errors}"
     return "$status"
 }
 
-# shellcheck source=script/architectures.sh
-. script/architectures.sh
+# shellcheck source=lib/architectures.sh
+. lib/architectures.sh
 
 # The build root, where the release is built (script/build-root makes it,
 # script/in-root runs a command in it): the Debian release it is made

@@ -1,6 +1,6 @@
 # shellcheck shell=sh
-# Reads cmake/architectures.txt, the table of the architectures (its
-# header says what each column holds). Sourced by script/packages.sh,
+# Reads tables/architectures.txt, the table of the architectures (its
+# header says what each column holds). Sourced by lib/packages.sh,
 # from the top of the source tree.
 #
 #   architectures               every architecture's name, in table order
@@ -8,7 +8,7 @@
 #                               gnu, align, user, system, machine, console
 #                               report or rpm
 
-architecture_table=${architecture_table:-cmake/architectures.txt}
+architecture_table=${architecture_table:-tables/architectures.txt}
 
 architectures() {
     awk '$1 == "arch" { print $2 }' "$architecture_table"

@@ -22,16 +22,16 @@
 #   lane_fail MESSAGE...    prints "$fail_prefix: MESSAGE" (default "vm
 #                           lane") and exits 1
 #
-# Every wait and fetch is bounded by a row of cmake/limits.txt: an update
+# Every wait and fetch is bounded by a row of tables/limits.txt: an update
 # by apt_update_seconds, a download by apt_download_seconds, a cache lock
 # by cache_lock_seconds.
 
 cache=${cache:-${RMDX_TEST_CACHE:-/var/cache/rmdx-tests}}
 fail_prefix=${fail_prefix:-vm lane}
 
-# The bounds: the sourcing script has sourced script/limits.sh before.
+# The bounds: the sourcing script has sourced lib/limits.sh before.
 command -v limit >/dev/null 2>&1 ||
-    { echo "apt_suite.sh: source script/limits.sh before it, for cmake/limits.txt" >&2; exit 1; }
+    { echo "apt_suite.sh: source lib/limits.sh before it, for tables/limits.txt" >&2; exit 1; }
 update_seconds=$(limit apt_update_seconds) || exit 1
 download_seconds=$(limit apt_download_seconds) || exit 1
 lock_seconds=$(limit cache_lock_seconds) || exit 1

@@ -1,5 +1,5 @@
 # shellcheck shell=sh
-# Reads cmake/limits.txt, the table of every time limit and retry count
+# Reads tables/limits.txt, the table of every time limit and retry count
 # (its header says how). The table is the one of the source tree that
 # holds the running script, or limits_table when that is set.
 #
@@ -7,10 +7,10 @@
 
 if [ -z "${limits_table:-}" ]; then
     limits_table=$(cd "$(dirname "$0")" && pwd -P)
-    while [ "$limits_table" != / ] && [ ! -f "$limits_table/cmake/limits.txt" ]; do
+    while [ "$limits_table" != / ] && [ ! -f "$limits_table/tables/limits.txt" ]; do
         limits_table=$(dirname "$limits_table")
     done
-    limits_table=${limits_table%/}/cmake/limits.txt
+    limits_table=${limits_table%/}/tables/limits.txt
 fi
 
 limit() { # NAME
