@@ -12,10 +12,14 @@ file=$1/CMakeLists.txt
 [ -r "$file" ] || { echo "version: cannot read $file" >&2; exit 1; }
 version=$(sed -n 's/^project(rmdx VERSION \([0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*\) .*/\1/p' "$file")
 revision=$(sed -n 's/^set(RMDX_PACKAGE_REVISION \([1-9][0-9]*\))$/\1/p' "$file")
-[ "$(printf '%s\n' "$version" | wc -l)" -eq 1 ] && [ -n "$version" ] ||
-    { echo "version: $file has no single 'project(rmdx VERSION X.Y.Z ...)' line" >&2; exit 1; }
-[ "$(printf '%s\n' "$revision" | wc -l)" -eq 1 ] && [ -n "$revision" ] ||
-    { echo "version: $file has no single 'set(RMDX_PACKAGE_REVISION N)' line" >&2; exit 1; }
+if [ -z "$version" ] || [ "$(printf '%s\n' "$version" | wc -l)" -ne 1 ]; then
+    echo "version: $file has no single 'project(rmdx VERSION X.Y.Z ...)' line" >&2
+    exit 1
+fi
+if [ -z "$revision" ] || [ "$(printf '%s\n' "$revision" | wc -l)" -ne 1 ]; then
+    echo "version: $file has no single 'set(RMDX_PACKAGE_REVISION N)' line" >&2
+    exit 1
+fi
 case $2 in
 version) echo "$version" ;;
 revision) echo "$revision" ;;
