@@ -30,7 +30,6 @@ chmod 700 "$maintainer"
 trap 'end_gpg_homes "$maintainer"; end_gpg_agents_below "$maintainer" "$work"; rm -rf "$maintainer"' EXIT
 trap 'exit 1' HUP INT TERM
 
-
 # A copy of the release, so that the changes below touch nothing shared.
 cp -R "$dist" "$work/dist"
 

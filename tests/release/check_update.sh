@@ -34,6 +34,8 @@ fail_prefix="update rehearsal"
 . "$source_dir/lib/limits.sh"
 # shellcheck source=lib/apt_suite.sh
 . "$source_dir/lib/apt_suite.sh"
+# shellcheck source=tests/check.sh
+. "$here/../check.sh"
 # shellcheck source=tests/release/gpg_agents.sh
 . "$here/gpg_agents.sh"
 
@@ -51,9 +53,7 @@ if [ -z "${RMDX_SOURCE_COMMIT:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH RMDX_SOURCE_COMMIT
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+fresh_work "$work"
 # gpg-agent's socket lies in GNUPGHOME, and a socket's path must be short
 # (about 100 bytes), so it is not below the build tree.
 GNUPGHOME=$(mktemp -d)
@@ -76,11 +76,6 @@ end_agents() {
 trap 'end_agents; end_gpg_agents_below "$GNUPGHOME" "$work" "$served"; rm -rf "$served" "$GNUPGHOME"' EXIT
 trap 'exit 1' HUP INT TERM
 
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 # A transcript: the command, then what it printed; its status is the
 # command's.
 run() { # LOG COMMAND...
@@ -322,4 +317,4 @@ end_agents
 left=$(gpg_agents_below "$GNUPGHOME" "$work" "$served")
 [ -z "$left" ] || fail "gpg-agents still run after their key rings were ended (pid, home): $(echo "$left" | tr '\n' ';')"
 
-[ "$failures" -eq 0 ]
+finish "ok: the update rehearsal passed"
