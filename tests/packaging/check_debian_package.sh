@@ -2,7 +2,8 @@
 # Builds the sample Debian packaging as a distribution would: the sources
 # copied, packaging/debian moved to debian/, dpkg-buildpackage. The package
 # must be named by its Debian revision (never the release's
-# rmdx_VERSION_ARCH.deb), hold the static binary and the man page, carry
+# rmdx_VERSION_ARCH.deb) with a revision that sorts below the release's,
+# hold the static binary and the man page, carry
 # Built-Using for the source packages linked in and a copyright file with
 # their licences and holders, split the symbols into
 # -dbgsym, run beside an ormadex, pass lintian with nothing left but the
@@ -28,6 +29,20 @@ fresh_work "${2:?$usage}" src
 
 sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$work/src"
 mv "$work/src/packaging/debian" "$work/src/debian"
+
+version=$(sh "$source_dir/lib/version.sh" "$source_dir" version)
+revision=$(cd "$work/src" && dpkg-parsechangelog -SVersion)
+case "$revision" in
+"$version"-[0-9]*) ;;
+*) fail "debian/changelog's version $revision is not $version with a Debian revision" ;;
+esac
+# The release's own packages of the same version (rmdx_VERSION-REVISION)
+# must replace a distribution's build of this packaging, never the other
+# way round: dpkg must sort this revision below theirs.
+release=$(sh "$source_dir/lib/version.sh" "$source_dir" package)
+dpkg --compare-versions "$revision" lt "$release" ||
+    fail "debian/changelog's version $revision does not sort below the release's package $release (dpkg --compare-versions)"
+
 if ! (cd "$work/src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
     cat "$work/build.log"
     echo "FAILED: dpkg-buildpackage"
@@ -35,12 +50,6 @@ if ! (cd "$work/src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; t
 fi
 
 arch=$(dpkg --print-architecture)
-version=$(sh "$source_dir/lib/version.sh" "$source_dir" version)
-revision=$(cd "$work/src" && dpkg-parsechangelog -SVersion)
-case "$revision" in
-"$version"-[0-9]*) ;;
-*) fail "debian/changelog's version $revision is not $version with a Debian revision" ;;
-esac
 deb="$work/rmdx_${revision}_$arch.deb"
 dbgsym=$(ls "$work"/rmdx-dbgsym_*_"$arch".deb 2>/dev/null || true)
 if [ ! -f "$deb" ]; then

@@ -21,11 +21,14 @@ dist=$(cd "${2:?$usage}" && pwd)
 fresh_work "${3:?$usage}"
 # The maintainer's GNUPGHOME holds gpg-agent's socket, whose path must be
 # short (a socket address holds about 100 bytes), so it is not below the
-# build tree. gpg starts the agent; it ends with the test.
+# build tree. gpg starts the agent; it ends with the test, on every way
+# out.
+# shellcheck source=tests/release/gpg_agents.sh
+. "$(dirname "$0")/gpg_agents.sh"
 maintainer=$(mktemp -d)
 chmod 700 "$maintainer"
-trap 'GNUPGHOME="$maintainer" gpgconf --kill gpg-agent; rm -rf "$maintainer"' EXIT
-
+trap 'end_gpg_homes "$maintainer"; end_gpg_agents_below "$maintainer" "$work"; rm -rf "$maintainer"' EXIT
+trap 'exit 1' HUP INT TERM
 
 # A copy of the release, so that the changes below touch nothing shared.
 cp -R "$dist" "$work/dist"
@@ -150,5 +153,10 @@ else
     echo "ok: one byte changed in SHA256SUMS: gpgv says '$(gpgv --keyring "$work/dist/rmdx-release.gpg" "$work/dist/SHA256SUMS.asc" "$work/dist/SHA256SUMS" 2>&1 | grep -o 'BAD signature.*' || true)'"
 fi
 cp "$work/saved" "$work/dist/SHA256SUMS"
+
+# gpgv starts no agent, and the maintainer's ends with its key ring.
+end_gpg_homes "$maintainer"
+left=$(gpg_agents_below "$maintainer" "$work")
+[ -z "$left" ] || fail "gpg-agents still run after the key ring was ended (pid, home): $(echo "$left" | tr '\n' ';')"
 
 finish "ok: every signature case passed"

@@ -34,6 +34,10 @@ fail_prefix="update rehearsal"
 . "$source_dir/lib/limits.sh"
 # shellcheck source=lib/apt_suite.sh
 . "$source_dir/lib/apt_suite.sh"
+# shellcheck source=tests/check.sh
+. "$here/../check.sh"
+# shellcheck source=tests/release/gpg_agents.sh
+. "$here/gpg_agents.sh"
 
 [ "$(id -u)" -eq 0 ] || lane_fail "needs root, for chroot and piuparts"
 for tool in debootstrap piuparts dnf rpm apt-ftparchive gpg gcc ar dpkg-deb chroot sha256sum; do
@@ -49,9 +53,7 @@ if [ -z "${RMDX_SOURCE_COMMIT:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH RMDX_SOURCE_COMMIT
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+fresh_work "$work"
 # gpg-agent's socket lies in GNUPGHOME, and a socket's path must be short
 # (about 100 bytes), so it is not below the build tree.
 GNUPGHOME=$(mktemp -d)
@@ -63,13 +65,17 @@ export GNUPGHOME
 umask 022
 served=$(mktemp -d "${TMPDIR:-/tmp}/rmdx-update.XXXXXX")
 chmod 755 "$served"
-trap 'gpgconf --kill gpg-agent; rm -rf "$served" "$GNUPGHOME"' EXIT
-
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
+# The key rings that start a gpg-agent: the signing key's, and dnf's of
+# each repository it imported a key for (in its cache, below WORK). Any
+# other agent below the test's directories is ended too, on every way out.
+dnf_key_rings() { find "$work/dnf-cache" -type d -name pubring 2>/dev/null || true; }
+end_agents() {
+    end_gpg_homes "$GNUPGHOME"
+    dnf_key_rings | while IFS= read -r ring; do end_gpg_homes "$ring"; done
 }
+trap 'end_agents; end_gpg_agents_below "$GNUPGHOME" "$work" "$served"; rm -rf "$served" "$GNUPGHOME"' EXIT
+trap 'exit 1' HUP INT TERM
+
 # A transcript: the command, then what it printed; its status is the
 # command's.
 run() { # LOG COMMAND...
@@ -304,4 +310,11 @@ fi
 echo "--- dnf in an install root"
 cat "$log"
 
-[ "$failures" -eq 0 ]
+# Nothing the rehearsal started keeps running: every agent lies in a key
+# ring ended above, and gpgconf waits for it to end.
+[ -n "$(dnf_key_rings)" ] || fail "dnf made no key ring below $work/dnf-cache (did it check the repository's signature?)"
+end_agents
+left=$(gpg_agents_below "$GNUPGHOME" "$work" "$served")
+[ -z "$left" ] || fail "gpg-agents still run after their key rings were ended (pid, home): $(echo "$left" | tr '\n' ';')"
+
+finish "ok: the update rehearsal passed"
