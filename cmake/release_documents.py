@@ -117,8 +117,9 @@ def debian_release(releases, suite):
 def read_tab_lines(path, fields):
     if not os.path.isfile(path):
         raise Failure(f"no {path}; configure the build again")
-    with open(path, encoding="utf-8") as file:
-        lines = [line.rstrip("\n").split("\t", fields - 1) for line in file if line.strip()]
+    # Lines end at a newline alone: a holder's text may hold a carriage return.
+    with open(path, encoding="utf-8", newline="") as file:
+        lines = [line.split("\t", fields - 1) for line in file.read().split("\n") if line.strip()]
     for line in lines:
         if len(line) != fields:
             raise Failure(f"{path} has a line of {len(line)} fields, not {fields}: {line}")
@@ -232,6 +233,32 @@ def build_record(version, commit, epoch, build_root, arch_names):
         packages.append((musl_suite, *fields, sha256(deb)))
     return {"version": version, "commit": commit, "epoch": epoch, "suite": suite, "asked": asked,
             "packages": packages, "file": f"rmdx-{version}.buildinfo"}
+
+
+def read_build_record(path):
+    """A build record as build_record gives it, from its file."""
+    fields, packages = {}, []
+    with open(path, encoding="utf-8") as file:
+        for line in file:
+            line = line.rstrip("\n")
+            if line.startswith(" "):
+                words = line.split()
+                if len(words) != 5 or not re.fullmatch(r"[0-9a-f]{64}", words[4]):
+                    raise Failure(f"{path}: '{line}' is not 'RELEASE PACKAGE VERSION ARCHITECTURE SHA256'")
+                packages.append(tuple(words))
+            elif ": " in line or line.endswith(":"):
+                key, _, value = line.partition(":")
+                fields[key] = value.strip()
+    missing = [key for key in RECORD_FIELDS if key not in fields]
+    if missing or fields["Format"] != "1":
+        raise Failure(f"{path} is no build record of format 1 (it lacks {', '.join(missing) or 'nothing'})")
+    return {"version": fields["Version"], "commit": fields["Source-Commit"], "epoch": fields["Source-Date-Epoch"],
+            "suite": fields["Build-Root"], "asked": fields["Build-Root-Packages"].split(),
+            "packages": packages, "file": os.path.basename(path)}
+
+
+RECORD_FIELDS = ("Format", "Source", "Version", "Source-Commit", "Source-Date-Epoch", "Build-Root",
+                 "Build-Root-Packages", "Packages")
 
 
 def architecture_model(release, arch):
@@ -416,7 +443,7 @@ def cyclonedx_document(release, model):
 
 
 def buildinfo_text(record):
-    lines = [f"Format: 1", "Source: rmdx", f"Version: {record['version']}", f"Source-Commit: {record['commit']}",
+    lines = ["Format: 1", "Source: rmdx", f"Version: {record['version']}", f"Source-Commit: {record['commit']}",
              f"Source-Date-Epoch: {record['epoch']}", f"Build-Root: {record['suite']}",
              f"Build-Root-Packages: {' '.join(record['asked'])}", "Packages:"]
     lines += [" " + " ".join(package) for package in record["packages"]]
@@ -454,6 +481,8 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     for option in ("--dist", "--version", "--epoch", "--commit", "--build-root"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--output", help="where the documents go (default: DIST)")
+    parser.add_argument("--record", help="an existing build record to name, instead of making one")
     parser.add_argument("--release", action="append", default=[], metavar="CODENAME=debian-N")
     parser.add_argument("--arch", action="append", nargs="+", required=True, metavar="KEY=VALUE")
     options = parser.parse_args(argv)
@@ -461,21 +490,25 @@ def main(argv):
     for arch in arches:
         arch["tree"] = os.path.join(options.build_root, arch["name"])
     releases = dict(pair.split("=", 1) for pair in options.release)
-    record = build_record(options.version, options.commit, options.epoch, options.build_root,
-                          [arch["name"] for arch in arches])
+    output = options.output or options.dist
+    if options.record:
+        record = read_build_record(options.record)
+    else:
+        record = build_record(options.version, options.commit, options.epoch, options.build_root,
+                              [arch["name"] for arch in arches])
     release = {"dist": options.dist, "version": options.version, "commit": options.commit,
                "created": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(options.epoch))),
                "record": record, "releases": releases}
     written = []
-    if record:
+    if record and not options.record:
         write(os.path.join(options.dist, record["file"]), buildinfo_text(record))
         written.append(record["file"])
-    else:
+    elif not record:
         print("release: not built in the build root (script/build-root): no build record")
     for arch in arches:
         model = architecture_model(release, arch)
         for suffix, view in ((".spdx.json", spdx_document), (".cdx.json", cyclonedx_document)):
-            write_json(os.path.join(options.dist, model["name"] + suffix), view(release, model))
+            write_json(os.path.join(output, model["name"] + suffix), view(release, model))
             written.append(model["name"] + suffix)
     for name in written:
         print(name)
