@@ -31,6 +31,8 @@ import subprocess
 import sys
 
 source_dir, dist, work, library_dir = sys.argv[1:5]
+# The writer is imported from the source tree, which gets no byte code.
+sys.dont_write_bytecode = True
 sys.path.insert(0, library_dir)
 from packageurl import PackageURL  # noqa: E402
 
