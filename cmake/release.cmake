@@ -10,14 +10,13 @@
 #       libgcc's points to
 #   dist/rmdx_<version>-<revision>_<debian-arch>.deb  (cmake/release-deb.cmake)
 #   dist/rmdx-<version>-<revision>.<rpm-arch>.rpm     (cmake/release-rpm.cmake)
-#   dist/rmdx-<version>-<arch>.spdx.json              (cmake/release-sbom.cmake)
-#   dist/rmdx-<version>-<arch>.cdx.json               the same bill of
-#       materials in CycloneDX, made from the SPDX one
-#       (cmake/release-cyclonedx.cmake)
+#   dist/rmdx-<version>-<arch>.spdx.json              the bill of materials
+#   dist/rmdx-<version>-<arch>.cdx.json               the same in CycloneDX
+#       (both from one model, cmake/release_documents.py)
 # the packages holding the very binary of dist/rmdx-<version>-<arch>, at
 # the package revision RMDX_PACKAGE_REVISION of CMakeLists.txt; in the
 # build root, dist/rmdx-<version>.buildinfo, the build record
-# (cmake/release-buildinfo.cmake). With RMDX_SIGNING_KEY set, each .rpm
+# (cmake/release_documents.py as well). With RMDX_SIGNING_KEY set, each .rpm
 # is signed as soon as it is built (script/sign-release --rpm), so that
 # what follows covers the signed bytes. Then dist/SHA256SUMS over every
 # one of those files, by those names, so that a user who downloaded one
@@ -81,11 +80,10 @@ include("${source_dir}/cmake/release-files.cmake")
 include("${source_dir}/cmake/release-licences.cmake")
 include("${source_dir}/cmake/release-deb.cmake")
 include("${source_dir}/cmake/release-rpm.cmake")
-include("${source_dir}/cmake/release-sbom.cmake")
-include("${source_dir}/cmake/release-cyclonedx.cmake")
+include("${source_dir}/cmake/architectures.cmake")
 rmdx_source_date_epoch("${source_dir}" epoch)
 
-foreach(tool tar gzip dpkg-deb rpmbuild sh)
+foreach(tool tar gzip dpkg-deb rpmbuild sh python3)
     string(MAKE_C_IDENTIFIER "${tool}" tool_var)
     find_program(${tool_var}_program ${tool})
     if(NOT ${tool_var}_program)
@@ -104,7 +102,6 @@ foreach(arch IN LISTS arches)
     endif()
 endforeach()
 rmdx_source_commit("${source_dir}" commit)
-include("${source_dir}/cmake/release-buildinfo.cmake")
 
 set(stage_root "${build_root}/release")
 file(REMOVE_RECURSE "${stage_root}")
@@ -117,13 +114,16 @@ endif()
 file(REMOVE_RECURSE "${dist}/repository")
 file(MAKE_DIRECTORY "${dist}")
 set(shipped "")
-set(record_name "rmdx-${version}.buildinfo")
-rmdx_release_buildinfo(OUTPUT "${dist}/${record_name}" VERSION "${version}" COMMIT "${commit}"
-    EPOCH "${epoch}" BUILD_ROOT "${build_root}" ARCHES ${arches} OUT_VAR record)
-if(record)
-    list(APPEND shipped "${record_name}")
-    message(STATUS "release: ${record}")
-endif()
+# What cmake/release_documents.py takes from the tables: the Debian
+# release of each code name, and below each architecture's names, the
+# binary's licence and each linked library's CPE.
+file(STRINGS "${RMDX_LIBRARY_TABLE}" release_rows REGEX "^release ")
+set(documents_arguments "")
+foreach(row IN LISTS release_rows)
+    string(REGEX MATCH "^release +([^ ]+)" row "${row}")
+    rmdx_debian_release("${CMAKE_MATCH_1}" debian_release)
+    list(APPEND documents_arguments --release "${CMAKE_MATCH_1}=${debian_release}")
+endforeach()
 foreach(arch IN LISTS arches)
     set(build "${build_root}/${arch}")
     rmdx_release_arch_names("${arch}" deb_arch rpm_arch)
@@ -204,18 +204,36 @@ foreach(arch IN LISTS arches)
     list(APPEND shipped "${rpm}")
     message(STATUS "release: ${dist}/${rpm}")
 
-    set(sbom "${name}.spdx.json")
-    rmdx_release_sbom(OUTPUT "${dist}/${sbom}" VERSION "${version}" ARCH "${arch}" EPOCH "${epoch}"
-        COMMIT "${commit}" LINKED "${build}/linked-libraries.txt" DIST "${dist}" RECORD "${record}"
-        FILES "${binary}" "${tarball}" "${deb}" "${rpm}")
-    list(APPEND shipped "${sbom}")
-    message(STATUS "release: ${dist}/${sbom}")
-
-    set(cdx "${name}.cdx.json")
-    rmdx_release_cyclonedx(SPDX "${dist}/${sbom}" OUTPUT "${dist}/${cdx}")
-    list(APPEND shipped "${cdx}")
-    message(STATUS "release: ${dist}/${cdx}")
+    rmdx_architecture("${arch}" row)
+    rmdx_binary_licence("${libraries}" whole dep5)
+    set(cpes "")
+    foreach(line IN LISTS libraries)
+        rmdx_linked_field("${line}" 0 library_name)
+        rmdx_linked_field("${line}" 2 library_version)
+        rmdx_upstream_version("${library_version}" upstream_version)
+        rmdx_library_cpe("${library_name}" "${upstream_version}" cpe)
+        list(APPEND cpes "cpe.${library_name}=${cpe}")
+    endforeach()
+    list(APPEND documents_arguments --arch "name=${arch}" "gnu=${row_gnu}" "debian=${row_debian}"
+        "licence=${whole}" ${cpes} "binary=${binary}" "tarball=${tarball}" "deb=${deb}" "rpm=${rpm}")
+    list(APPEND shipped "${name}.spdx.json" "${name}.cdx.json")
 endforeach()
+
+# The bills of materials and, in the build root, the build record
+# rmdx-<version>.buildinfo, from one model (cmake/release_documents.py).
+execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8
+        "${python3_program}" "${source_dir}/cmake/release_documents.py" --dist "${dist}"
+        --version "${version}" --epoch "${epoch}" --commit "${commit}" --build-root "${build_root}"
+        ${documents_arguments}
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "release: cmake/release_documents.py could not write the release's documents")
+endif()
+set(record_name "rmdx-${version}.buildinfo")
+if(EXISTS "${dist}/${record_name}")
+    list(PREPEND shipped "${record_name}")
+endif()
 
 set(sums "")
 foreach(file IN LISTS shipped)

@@ -85,12 +85,13 @@ $errors}"
 # date and commit; what makes the release's repositories
 # (cmake/release-repositories.sh): apt-utils' apt-ftparchive, createrepo-c's
 # createrepo_c, xz-utils for Packages.xz; and gnupg, for rpmsign's signing
-# of the .rpms when a key is given. Each architecture's musl-dev, the machine's own
+# of the .rpms when a key is given; python3, which writes the bills of
+# materials and the build record (cmake/release_documents.py). Each architecture's musl-dev, the machine's own
 # included, is fetched by the build itself (cmake/fetch_musl.sh) into the
 # build cache, and recorded too.
 # shellcheck disable=SC2034 # read by the scripts that source this one
 root_suite=bookworm
-root_packages="cmake make g++ binutils rpm dpkg file tar gzip git apt-utils createrepo-c xz-utils gnupg"
+root_packages="cmake make g++ binutils rpm dpkg file tar gzip git apt-utils createrepo-c xz-utils gnupg python3"
 for arch in $(architectures); do
     gnu=$(architecture "$arch" gnu)
     [ "$gnu" = - ] || root_packages="$root_packages g++-$gnu binutils-$gnu"

@@ -7,7 +7,9 @@ Validates every DIST/*.cdx.json with Debian's JSON Schema validator
 CycloneDX 1.6 schemas of tests/release/cyclonedx-schema, after checking
 those files against the sums there; requires the package URLs, CPEs,
 SHA-256 sums, licences and links of each to be those of the SPDX document
-beside it (FILE.spdx.json for FILE.cdx.json); then plants faults into
+beside it (FILE.spdx.json for FILE.cdx.json), and its components of scope
+"excluded" to be exactly the SPDX document's build tools and build record
+(BUILD_TOOL_OF, METAFILE_OF); then plants faults into
 copies of the first document and requires each to be refused.
 
 Prints one "ok:" line per document and per refused fault; any failure
@@ -166,6 +168,9 @@ def spdx_identifiers(spdx):
     for r in spdx["relationships"]:
         if r["relationshipType"] != "DESCRIBES":
             lines.append(f"link {r['spdxElementId']} {r['relatedSpdxElement']}")
+        # What built rmdx or describes its build is no part of what runs.
+        if r["relationshipType"] in ("BUILD_TOOL_OF", "METAFILE_OF"):
+            lines.append(f"excluded {r['spdxElementId']}")
     return sorted(lines)
 
 
@@ -187,6 +192,8 @@ def cdx_identifiers(cdx):
             lines.append(f"link {d['ref']} {on}")
     # The links that are no dependency (a build tool, the build record).
     for c in cdx.get("components", []):
+        if c.get("scope") == "excluded":
+            lines.append(f"excluded {c['bom-ref']}")
         for p in c.get("properties", []):
             if p["name"] == "spdx:relationship":
                 lines.append(f"link {c['bom-ref']} {p['value'].split(' ', 1)[1]}")
@@ -235,8 +242,10 @@ for document in documents:
     if not want or want != got:
         fail(f"{name} names other identifiers than {os.path.basename(spdx_file)}:\n"
              "  SPDX:      " + "\n             ".join(want) + "\n  CycloneDX: " + "\n             ".join(got))
+    excluded = sum(line.startswith("excluded ") for line in got)
     print(f"ok: {name} validates against CycloneDX 1.6 and names the same {len(want)} "
-          f"package URLs, CPEs, SHA-256 sums, licences and links as {os.path.basename(spdx_file)}")
+          f"package URLs, CPEs, SHA-256 sums, licences, links and {excluded} excluded components "
+          f"as {os.path.basename(spdx_file)}")
 
 with open(documents[0], encoding="utf-8") as f:
     first = json.load(f)

@@ -3,8 +3,10 @@
 # cmake/linked-libraries.cmake), on a small copyright file of musl's
 # layout: a hand-written member takes the stanza of its architecture's
 # directory and a C member the catch-all, whatever directory under src/
-# the stanza names; a licence without an SPDX name and a copyright file
-# in no machine-readable format stop it, saying so.
+# the stanza names, or the stanza of the architecture's own directory
+# that names src/*/ARCH/* beside arch/ARCH/*; a licence without an SPDX
+# name and a copyright file in no machine-readable format stop it,
+# saying so.
 #
 #   cmake -DSOURCE_DIR=DIR -DWORK=DIR -P check_member_licences.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -44,6 +46,11 @@ Files: src/string/arm/memcpy.S
 Copyright: 2008 The Android Open Source Project
 License: BSD-2-clause
 
+Files: arch/mips64/*
+       src/*/mips64/*
+Copyright: 2016 Imagination Technologies
+License: MIT
+
 License: MIT
  The MIT text.
 
@@ -60,6 +67,8 @@ set(cases
     "arm_hand_written|armhf|memcpy.lo:ON,exit.lo:OFF|copyright|MIT AND BSD-2-Clause|memcpy.lo\tsrc/string/arm/memcpy.S\tBSD-2-clause\t2008 The Android Open Source Project"
     "arm_only_c|armhf|exit.lo:OFF,memcpy.lo:OFF|copyright|MIT|memcpy.lo\tsrc/*/memcpy.c\tMIT\t2005-2020 Many other contributors"
     "other_architecture|x86_64|memcpy.lo:ON|copyright|MIT|memcpy.lo\tsrc/*/x86_64/memcpy.s\tMIT\t2005-2020 Rich Felker"
+    "directory_of_the_architecture|mips64el|restore.lo:ON,exit.lo:OFF|copyright|MIT|restore.lo\tsrc/*/mips64/restore.s\tMIT\t2016 Imagination Technologies"
+    "c_member_beside_it|mips64el|restore.lo:ON,exit.lo:OFF|copyright|MIT|exit.lo\tsrc/*/exit.c\tMIT\t2005-2020 Rich Felker"
     "holder_with_semicolon|armhf|qsort.lo:OFF|copyright|MIT|qsort.lo\tsrc/stdlib/qsort.c\tMIT\t2011 Valentin Ochs<semicolon> and others"
     "no_spdx_name|armhf|j0.lo:OFF|copyright|refused: under the licence 'permissive', which no spdx row|-"
     "not_machine_readable|armhf|exit.lo:OFF|free-text|refused: is not in Debian's machine-readable copyright format|-")
