@@ -44,7 +44,9 @@ function(rmdx_table_columns kind out_var)
             # Rows are found by their name (rmdx_architectures,
             # rmdx_kernels, rmdx_emulator): it comes first.
             list(GET columns 0 first)
-            if(NOT first STREQUAL "name")
+            # (x: run by cmake -P with the old policies, a quoted name
+            # would be read as the variable of that name)
+            if(NOT "x${first}" STREQUAL "xname")
                 message(FATAL_ERROR "${RMDX_ARCHITECTURE_TABLE}: the columns of ${kind} begin with ${first}, not name")
             endif()
             set(${out_var} "${columns}" PARENT_SCOPE)

@@ -17,6 +17,10 @@
 #
 #   cmake -DSOURCE_DIR=DIR -DLABELS_OF=PRESET -P cmake/presets.cmake
 
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    cmake_minimum_required(VERSION 3.25)
+endif()
+
 function(rmdx_read_presets source_dir)
     file(READ "${source_dir}/CMakePresets.json" presets)
     set_property(GLOBAL PROPERTY rmdx_presets "${presets}")
