@@ -1,18 +1,27 @@
-# Reads tables/architectures.txt, the table of the architectures.
+# Reads tables/architectures.txt, the table of the architectures. Each kind
+# of row is named column by column by its "columns KIND" row; the fields
+# are taken by those names.
 #
 #   rmdx_architectures(OUT)          OUT: every architecture's name, in table order
-#   rmdx_architecture(NAME PREFIX)   PREFIX_debian, PREFIX_musl, PREFIX_suite,
-#                                    PREFIX_gnu, PREFIX_align, PREFIX_user,
-#                                    PREFIX_system, PREFIX_machine,
-#                                    PREFIX_console, PREFIX_report, PREFIX_rpm
-#   rmdx_kernels(NAME OUT)           OUT: "SUITE PACKAGE CPU MACHINE [TREE]" per test machine
+#   rmdx_architecture(NAME PREFIX)   PREFIX_COLUMN for each column of the
+#                                    "arch" rows: PREFIX_debian, PREFIX_musl,
+#                                    PREFIX_suite, PREFIX_gnu, PREFIX_align,
+#                                    PREFIX_user, PREFIX_system,
+#                                    PREFIX_machine, PREFIX_console,
+#                                    PREFIX_report, PREFIX_rpm
+#   rmdx_kernels(NAME OUT)           OUT: NAME's "kernel" rows, each a
+#                                    string of its fields, name first
+#   rmdx_table_fields(KIND ROW PREFIX)
+#                                    PREFIX_COLUMN for each column of KIND's
+#                                    rows, from ROW (as rmdx_kernels gives
+#                                    it); a trailing column the row lacks is
+#                                    empty (kernel's tree)
 #   rmdx_emulator(NAME OUT)          OUT: "MAJOR SUITE PACKAGE..." when NAME's
 #                                    machines need a newer qemu, else empty
 #   rmdx_architecture_of(MACHINE OUT) the name for a machine as uname -m,
 #                                    dpkg or CMAKE_SYSTEM_PROCESSOR spell it
 
 set(RMDX_ARCHITECTURE_TABLE "${CMAKE_CURRENT_LIST_DIR}/../tables/architectures.txt")
-set(rmdx_architecture_columns debian musl suite gnu align user system machine console report rpm)
 
 function(rmdx_table_rows kind out_var)
     file(STRINGS "${RMDX_ARCHITECTURE_TABLE}" lines REGEX "^${kind} ")
@@ -24,6 +33,47 @@ function(rmdx_table_rows kind out_var)
         list(APPEND rows "${row}")
     endforeach()
     set(${out_var} "${rows}" PARENT_SCOPE)
+endfunction()
+
+# The names of KIND's columns, name first, from its "columns KIND" row.
+function(rmdx_table_columns kind out_var)
+    rmdx_table_rows(columns rows)
+    foreach(row IN LISTS rows)
+        if(row MATCHES "^${kind} (.*)$")
+            separate_arguments(columns UNIX_COMMAND "${CMAKE_MATCH_1}")
+            # Rows are found by their name (rmdx_architectures,
+            # rmdx_kernels, rmdx_emulator): it comes first.
+            list(GET columns 0 first)
+            # (x: run by cmake -P with the old policies, a quoted name
+            # would be read as the variable of that name)
+            if(NOT "x${first}" STREQUAL "xname")
+                message(FATAL_ERROR "${RMDX_ARCHITECTURE_TABLE}: the columns of ${kind} begin with ${first}, not name")
+            endif()
+            set(${out_var} "${columns}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "${RMDX_ARCHITECTURE_TABLE} has no \"columns ${kind}\" row")
+endfunction()
+
+function(rmdx_table_fields kind row prefix)
+    rmdx_table_columns(${kind} columns)
+    separate_arguments(fields UNIX_COMMAND "${row}")
+    list(LENGTH columns count)
+    list(LENGTH fields field_count)
+    if(field_count GREATER count)
+        message(FATAL_ERROR "${RMDX_ARCHITECTURE_TABLE}: the ${kind} row '${row}' has ${field_count} fields, "
+            "its columns ${count}")
+    endif()
+    set(index 0)
+    foreach(column IN LISTS columns)
+        set(value "")
+        if(index LESS field_count)
+            list(GET fields ${index} value)
+        endif()
+        set(${prefix}_${column} "${value}" PARENT_SCOPE)
+        math(EXPR index "${index} + 1")
+    endforeach()
 endfunction()
 
 function(rmdx_architectures out_var)
@@ -38,21 +88,19 @@ endfunction()
 
 function(rmdx_architecture name prefix)
     rmdx_table_rows(arch rows)
+    rmdx_table_columns(arch columns)
     foreach(row IN LISTS rows)
         separate_arguments(fields UNIX_COMMAND "${row}")
         list(GET fields 0 row_name)
         if(row_name STREQUAL name)
-            list(LENGTH rmdx_architecture_columns count)
+            list(LENGTH columns count)
             list(LENGTH fields field_count)
-            math(EXPR expected "${count} + 1")
-            if(NOT field_count EQUAL expected)
-                message(FATAL_ERROR "${RMDX_ARCHITECTURE_TABLE}: the row of ${name} has ${field_count} fields, not ${expected}")
+            if(NOT field_count EQUAL count)
+                message(FATAL_ERROR "${RMDX_ARCHITECTURE_TABLE}: the row of ${name} has ${field_count} fields, not ${count}")
             endif()
-            set(index 1)
-            foreach(column IN LISTS rmdx_architecture_columns)
-                list(GET fields ${index} value)
-                set(${prefix}_${column} "${value}" PARENT_SCOPE)
-                math(EXPR index "${index} + 1")
+            rmdx_table_fields(arch "${row}" row)
+            foreach(column IN LISTS columns)
+                set(${prefix}_${column} "${row_${column}}" PARENT_SCOPE)
             endforeach()
             return()
         endif()
@@ -66,8 +114,8 @@ function(rmdx_kernels name out_var)
     rmdx_table_rows(kernel rows)
     set(kernels "")
     foreach(row IN LISTS rows)
-        if(row MATCHES "^${name} (.*)$")
-            list(APPEND kernels "${CMAKE_MATCH_1}")
+        if(row MATCHES "^${name} ")
+            list(APPEND kernels "${row}")
         endif()
     endforeach()
     set(${out_var} "${kernels}" PARENT_SCOPE)
@@ -93,11 +141,9 @@ endfunction()
 function(rmdx_architecture_of machine out_var)
     rmdx_table_rows(arch rows)
     foreach(row IN LISTS rows)
-        separate_arguments(fields UNIX_COMMAND "${row}")
-        list(GET fields 0 name)
-        list(GET fields 1 debian)
-        if(machine STREQUAL name OR machine STREQUAL debian)
-            set(${out_var} "${name}" PARENT_SCOPE)
+        rmdx_table_fields(arch "${row}" row)
+        if(machine STREQUAL row_name OR machine STREQUAL row_debian)
+            set(${out_var} "${row_name}" PARENT_SCOPE)
             return()
         endif()
     endforeach()

@@ -6,7 +6,8 @@
 //
 // One line per case, then "N passed, N failed"; the exit status is 0 only
 // when nothing failed. Cases that a lane cannot run faithfully are counted
-// and named per group, never dropped silently.
+// and named per group, never dropped silently, and a group of which no
+// case runs fails: no run passes having run nothing.
 #include "tests/behaviour/context.h"
 
 #include <fcntl.h>
@@ -193,6 +194,7 @@ int main(int argc, char** argv)
         if (only_group != nullptr && strcmp(only_group, group->name) != 0)
             continue;
         int not_run = 0;
+        int ran = 0;
         char const* reason = nullptr;
         for (size_t i = 0; i < group->count; ++i) {
             Case const& c = group->cases[i];
@@ -208,6 +210,7 @@ int main(int argc, char** argv)
                 problems = group->special(context, c);
             else
                 problems = run_case(context, c);
+            ++ran;
             if (problems.empty()) {
                 ++passed;
                 printf("ok   %s: %s\n", group->name, c.name);
@@ -220,6 +223,13 @@ int main(int argc, char** argv)
         if (not_run > 0)
             printf("lane %s: %s: %d case%s not run in this lane (%s)\n", lane_name(context.lane), group->name, not_run,
                 not_run == 1 ? "" : "s", reason);
+        // A group that runs nothing has proved nothing: whatever left its
+        // cases out (a lane, a filter, a table that lost them) fails it.
+        if (ran == 0) {
+            ++failed;
+            printf("FAIL %s: no case of the group runs in lane %s (%zu defined, %d left out)\n", group->name,
+                lane_name(context.lane), group->count, not_run);
+        }
     }
     if (getenv("RMDX_BEHAVIOUR_KEEP") == nullptr)
         rmdir(context.scratch.data());

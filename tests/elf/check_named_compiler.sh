@@ -27,7 +27,7 @@ clangxx=$(command -v clang++) || {
 # A Debian architecture of the table whose musl-dev is not installed
 # here: a plain configure for it (as a package's cross build names it in
 # DEB_HOST_ARCH) finds no musl. The building machine has its own only.
-missing=$(awk '$1 == "arch" { print $3, $4 }' "$source_dir/tables/architectures.txt" |
+missing=$(cd "$source_dir" && . lib/architectures.sh && for a in $(architectures); do echo "$(architecture "$a" debian) $(architecture "$a" musl)"; done |
     while read -r debian musl; do
         [ -e "/usr/lib/$musl/libc.a" ] || { echo "$debian $musl"; break; }
     done)

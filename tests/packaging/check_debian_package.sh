@@ -65,7 +65,7 @@ expected="./usr/bin/rmdx ./usr/share/doc/rmdx/changelog.Debian.gz ./usr/share/do
 # and their copyright files (linked_facts.py), not from the build's lists:
 # Built-Using names their source packages, and the copyright file gives
 # usr/bin/rmdx rmdx's licence and each of theirs, and each holder.
-name=$(awk -v debian="$arch" '$1 == "arch" && $3 == debian { print $2 }' "$source_dir/tables/architectures.txt")
+name=$(cd "$source_dir" && . lib/architectures.sh && architecture_with debian "$arch")
 linked="$work/linked.txt"
 if ! python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$(echo "$work"/src/obj-*)" "$name" >"$linked"; then
     fail "linked_facts.py cannot tell what the packaged binary holds"

@@ -48,7 +48,7 @@ revision=$(sh "$source_dir/lib/version.sh" "$source_dir" revision)
 if [ -z "$version" ] || [ -z "$revision" ]; then
     fail "no project version or package revision in CMakeLists.txt"
 fi
-arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/tables/architectures.txt")
+arches=$(cd "$source_dir" && . lib/architectures.sh && architectures)
 [ -n "$arches" ] || fail "no architecture in tables/architectures.txt"
 
 # The release page: flat names, each once, six for each architecture.
@@ -97,7 +97,7 @@ run_installed() { # arch root
     printf '#!/bin/sh\necho "ormadex got $#: $*"\n' >"$2/usr/bin/ormadex"
     chmod 755 "$2/usr/bin/ormadex"
     # qemu-user as the table names it, "-" where the machine runs it.
-    emulator=$(awk -v arch="$1" '$1 == "arch" && $2 == arch { print $8 }' "$source_dir/tables/architectures.txt")
+    emulator=$(cd "$source_dir" && . lib/architectures.sh && architecture "$1" user)
     [ "$emulator" != - ] || emulator=
     $emulator "$2/usr/bin/rmdx" one 'two words'
 }

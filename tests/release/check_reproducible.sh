@@ -27,7 +27,7 @@ set -eu
 source_dir=$(cd "${1:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}" && pwd)
 copy_sources="$(cd "$(dirname "$0")/.." && pwd)/copy_sources.sh"
 work=${2:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}
-arches=$(awk '$1 == "arch" { print $2 }' "$source_dir/tables/architectures.txt")
+arches=$(cd "$source_dir" && . lib/architectures.sh && architectures)
 [ -n "$arches" ] || { echo "release check: no architecture in tables/architectures.txt" >&2; exit 1; }
 # The Debian and rpm names of an architecture, as the release gives them.
 debian_arch() { cmake -DARCH="$1" -P "$source_dir/cmake/release-arch-names.cmake" | cut -d ' ' -f 1; }

@@ -82,13 +82,15 @@ def golden():
 
 
 def table_row(arch):
-    """The "arch" row of tables/architectures.txt for ARCH, by column name."""
-    names = ["name", "debian", "musl", "suite", "gnu", "align", "user", "system", "machine", "console", "report", "rpm"]
+    """The "arch" row of tables/architectures.txt for ARCH, by the names of its "columns arch" row."""
     with open(os.path.join(source_dir, "tables/architectures.txt")) as file:
-        for line in file:
-            words = line.split()
-            if len(words) == len(names) + 1 and words[0] == "arch" and words[1] == arch:
-                return dict(zip(names, words[1:]))
+        rows = [line.split() for line in file]
+    names = next((words[2:] for words in rows if words[:2] == ["columns", "arch"]), None)
+    if names is None:
+        raise SystemExit('no "columns arch" row in tables/architectures.txt')
+    for words in rows:
+        if len(words) == len(names) + 1 and words[0] == "arch" and words[1] == arch:
+            return dict(zip(names, words[1:]))
     raise SystemExit(f"no row for {arch} in tables/architectures.txt")
 
 

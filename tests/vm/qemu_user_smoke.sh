@@ -44,7 +44,9 @@ expected_vector() {
 }
 
 failures=0
+checks=0
 check() { # what expected actual
+    checks=$((checks + 1))
     if [ "$2" = "$3" ]; then
         echo "ok: $1"
     else
@@ -121,4 +123,9 @@ self_exec_guard)
     ;;
 esac
 
+# A case that compared nothing would pass having shown nothing.
+if [ "$checks" -eq 0 ]; then
+    echo "FAILED: the case $case_name checked nothing"
+    exit 1
+fi
 [ "$failures" -eq 0 ]

@@ -21,7 +21,8 @@
 # the guest has no way to the emulator (POWER, IBM Z), a power-off for 0
 # and the kernel's panic (qemu status 1) for a failure. A kernel panic or a
 # guest that stops talking leaves the report missing. Any FAIL line of the
-# driver on the console fails the run too, whatever follows it. The one
+# driver on the console fails the run too, whatever follows it, and so
+# does a console without one case passed ("ok ..."). The one
 # boot is bounded by SECONDS; nothing boots it again.
 set -u
 
@@ -187,6 +188,11 @@ esac
 echo "vm lane: $arch $(cat "$kernel.taken" 2>/dev/null || basename "$kernel"): the machine handed qemu status $guest_status (qemu status $qemu_status) after $(($(date +%s) - started)) s"
 if [ "$failed" -gt 0 ]; then
     echo "vm lane: FAILED, $failures" >&2
+    exit 1
+fi
+# A boot that ran no case has shown nothing, however well it ended.
+if ! grep -q '^ok ' "$log"; then
+    echo "vm lane: FAILED, the machine ran no case (no line 'ok ...' on its console)" >&2
     exit 1
 fi
 if ! grep -q '^vm init: done, status 0[^0-9]*$' "$log"; then
