@@ -6,13 +6,23 @@
 # the top of the source tree to release; outside the root it refuses, as a
 # page made there would ship the machine's toolchain and no build record.
 #
-#   lib/release_page.sh BUILD_ROOT DIST [ARCH...]
+#   lib/release_page.sh [-DNAME=VALUE...] BUILD_ROOT DIST [ARCH...]
 #
 # Every architecture of tables/architectures.txt, or those ARCHs (a partial
-# page: no release). Relative paths are taken from the source tree. The
-# build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one a processor.
+# page: no release). The -D settings go to each configure, after the
+# preset's. Relative paths are taken from the source tree. The build runs
+# CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one a processor.
 set -eu
-usage="usage: lib/release_page.sh BUILD_ROOT DIST [ARCH...]"
+usage="usage: lib/release_page.sh [-DNAME=VALUE...] BUILD_ROOT DIST [ARCH...]"
+settings=
+while [ "$#" -gt 0 ]; do
+    case $1 in
+    -D?*=*) settings="$settings$1
+" ;;
+    *) break ;;
+    esac
+    shift
+done
 [ "$#" -ge 2 ] || { echo "$usage" >&2; exit 2; }
 build_root=$1
 dist=$2
@@ -35,7 +45,14 @@ fi
 CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL
 for arch in "$@"; do
-    cmake --preset "$arch" -B "$build_root/$arch"
+    # One setting a line, split there alone.
+    (
+        set -f
+        IFS='
+'
+        # shellcheck disable=SC2086 # the settings, one a line
+        exec cmake --preset "$arch" -B "$build_root/$arch" $settings
+    )
     cmake --build "$build_root/$arch"
 done
 cmake -DBUILD_ROOT="$build_root" -DDIST="$dist" ${partial:+"$partial"} -P cmake/release.cmake

@@ -73,7 +73,7 @@ if [ "${1:-}" = --second ]; then
         CMAKE_BUILD_PARALLEL_LEVEL=1 taskset -c 0 setpriv --reuid=nobody --regid=nogroup --clear-groups \
         faketime -f +373d sh -c 'umask 0002 && cd "$0" && exec "$@"' "$second/source-tree"
     "$@" sh -c "$builder" >"$work/second.builder"
-    if ! "$@" sh lib/release_page.sh build dist >"$work/second.log" 2>&1; then
+    if ! "$@" sh lib/release_page.sh -DBUILD_TESTING=OFF build dist >"$work/second.log" 2>&1; then
         tail -n 80 "$work/second.log"
         echo "release check: the second build failed (its log: $work/second.log)" >&2
         exit 1
