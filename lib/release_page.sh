@@ -8,10 +8,11 @@
 #
 #   lib/release_page.sh [-DNAME=VALUE...] BUILD_ROOT DIST [ARCH...]
 #
-# Every architecture of tables/architectures.txt, or those ARCHs (a partial
-# page: no release). The -D settings go to each configure, after the
-# preset's. Relative paths are taken from the source tree. The build runs
-# CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one a processor.
+# Every architecture of tables/architectures.txt, or those ARCHs alone (a
+# partial page, for a check of one architecture's files). The -D settings
+# go to each configure, after the preset's. Relative paths are taken from
+# the source tree. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, by
+# default one a processor.
 set -eu
 usage="usage: lib/release_page.sh [-DNAME=VALUE...] BUILD_ROOT DIST [ARCH...]"
 settings=
