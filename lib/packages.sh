@@ -91,7 +91,7 @@ $errors}"
 # build cache, and recorded too.
 # shellcheck disable=SC2034 # read by the scripts that source this one
 root_suite=bookworm
-root_packages="cmake make g++ binutils rpm dpkg file tar gzip git apt-utils createrepo-c xz-utils gnupg python3"
+root_packages="cmake make g++ binutils rpm dpkg file tar gzip git apt-utils createrepo-c xz-utils gnupg python3 faketime disorderfs locales"
 for arch in $(architectures); do
     gnu=$(architecture "$arch" gnu)
     [ "$gnu" = - ] || root_packages="$root_packages g++-$gnu binutils-$gnu"

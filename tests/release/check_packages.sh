@@ -2,7 +2,7 @@
 # The release's files and its .deb and .rpm of every architecture, from
 # outside:
 #   - SHA256SUMS lists, by flat names, exactly the six files of each
-#     architecture in tables/architectures.txt;
+#     architecture in tables/architectures.txt, and the build record;
 #   - each package installs into a scratch root (dpkg --root, rpm --root --nodeps),
 #     and the installed /usr/bin/rmdx is the file SHA256SUMS lists for the
 #     architecture, byte for byte, and runs the ormadex put beside it
@@ -51,12 +51,16 @@ fi
 arches=$(cd "$source_dir" && . lib/architectures.sh && architectures)
 [ -n "$arches" ] || fail "no architecture in tables/architectures.txt"
 
-# The release page: flat names, each once, six for each architecture.
-expected=$(for name in $arches; do
-    names=$(cmake -DARCH="$name" -P "$source_dir/cmake/release-arch-names.cmake")
-    printf '%s\n' "rmdx-$version-$name" "rmdx-$version-$name.tar.gz" "rmdx_$version-${revision}_${names% *}.deb" \
-        "rmdx-$version-$revision.${names#* }.rpm" "rmdx-$version-$name.spdx.json" "rmdx-$version-$name.cdx.json"
-done | sort)
+# The release page: flat names, each once, six for each architecture,
+# and the build record of the build root.
+expected=$({
+    echo "rmdx-$version.buildinfo"
+    for name in $arches; do
+        names=$(cmake -DARCH="$name" -P "$source_dir/cmake/release-arch-names.cmake")
+        printf '%s\n' "rmdx-$version-$name" "rmdx-$version-$name.tar.gz" "rmdx_$version-${revision}_${names% *}.deb" \
+            "rmdx-$version-$revision.${names#* }.rpm" "rmdx-$version-$name.spdx.json" "rmdx-$version-$name.cdx.json"
+    done
+} | sort)
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)
 [ "$listed" = "$expected" ] || fail "SHA256SUMS lists: $(echo "$listed" | tr '\n' ' ')"
 

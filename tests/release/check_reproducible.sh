@@ -1,149 +1,177 @@
 #!/bin/sh
-# Builds the release twice, from two copies of the source tree, and requires
-# the same files in both dist/ directories, byte for byte: whatever the
-# release holds (binaries, tarballs, packages, bills of materials,
-# SHA256SUMS), compared file by file whatever their names. The first
-# build's dist/ is what the other release checks look at.
+# Builds the release a second time, from a copy of the source tree, and
+# requires the files of the release page (PAGE/dist, made from the trees
+# in PAGE/build by lib/release_page.sh, as script/build makes it) byte for
+# byte: whatever the release holds (binaries, tarballs, packages, bills of
+# materials, the build record, SHA256SUMS, the repositories), compared
+# file by file whatever their names. Both builds run in the build root
+# (script/in-root), so that a machine of any Debian release compares the
+# toolchain that ships; the second takes the source commit and date from
+# the page's build record, as a rebuilder of the release would.
 #
-#   check_reproducible.sh SOURCE_DIR WORK_DIR
+#   check_reproducible.sh SOURCE_DIR PAGE WORK_DIR
 #
-# Both builds get the same SOURCE_DATE_EPOCH and commit, as two builders of
-# one commit would. Everything else the build might leak differs, as
-# Debian's reprotest varies it:
-#   the source and build paths     WORK/one, and a directory in $TMPDIR
+# WORK_DIR lies in the source tree, which is what the root sees of the
+# machine. Everything else the build might leak differs, as Debian's
+# reprotest varies it:
+#   the source and build paths     PAGE, and a directory in the root's /tmp
 #   the build cache                the machine's, and a copy elsewhere
 #   the time                       now, and 373 days later (faketime; the
 #                                  files' times as stored, as a machine
 #                                  whose clock is that late reads them)
-#   the time zone                  GMT+12 and GMT-14
-#   the locale                     C.UTF-8 and fr_CH.UTF-8
-#   the umask                      0022 and 0002
+#   the time zone                  the machine's, and GMT-14
+#   the locale                     the machine's, and fr_CH.UTF-8
+#   the umask                      the machine's, and 0002
 #   the user                       root and nobody
 #   the order of directory entries as stored, and shuffled (disorderfs)
-#   the processors                 one, with one job, and all, with a job each
-# The second user and the shuffled directories need root.
+#   the processors                 all, with a job each, and one, with one
+#                                  job
+# The second builder's tools (faketime, disorderfs, the locales' sources)
+# are packages of the root; the second user and the shuffled directories
+# need root.
 set -eu
+usage="usage: check_reproducible.sh SOURCE_DIR PAGE WORK_DIR"
+# What a builder saw, for the log and for the check that the two differ.
+# shellcheck disable=SC2016 # expanded by the builder's shell
+builder='echo "$(id -un), $(date +%Y), TZ ${TZ:-unset}, $(locale 2>/dev/null | sed -n "s/^LC_CTYPE=//p"), umask $(umask), $(nproc) processors"'
 
-source_dir=$(cd "${1:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}" && pwd)
-copy_sources="$(cd "$(dirname "$0")/.." && pwd)/copy_sources.sh"
-work=${2:?usage: check_reproducible.sh SOURCE_DIR WORK_DIR}
+# In the root, as root: the second build, its dist/ copied to WORK/second.
+if [ "${1:-}" = --second ]; then
+    source_dir=$2
+    work=$3
+    for tool in faketime disorderfs fusermount localedef setpriv taskset; do
+        command -v "$tool" >/dev/null || { echo "release check: the build root lacks $tool (lib/packages.sh)" >&2; exit 1; }
+    done
+    # Where its user can reach it, whatever directory the source tree lies
+    # below (/root is for root alone).
+    second=$(mktemp -d /tmp/rmdx-reproducible.XXXXXX)
+    chmod 755 "$second"
+    # shellcheck disable=SC2317 # run by the trap
+    clean_up() {
+        ! mountpoint -q "$second/source-tree" || fusermount -u "$second/source-tree"
+        rm -rf "$second"
+    }
+    trap clean_up EXIT
+    trap 'exit 1' INT TERM
+    # Another build cache, holding what the first fetched (the build needs
+    # the network only for a cache entry it lacks), a locale of its own,
+    # another user, and the source tree seen through a file system that
+    # returns directory entries in a shuffled order.
+    mkdir -p "$second/cache" "$second/locales" "$second/stored" "$second/source-tree" "$second/home" "$second/tmp"
+    cp -a "${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}/musl" "$second/cache/"
+    find "$second/cache" -name .lock -delete
+    localedef -i fr_CH -f UTF-8 "$second/locales/fr_CH.UTF-8" ||
+        { echo "release check: localedef cannot make fr_CH.UTF-8" >&2; exit 1; }
+    sh "$source_dir/tests/copy_sources.sh" "$source_dir" "$second/stored"
+    chown -R nobody:nogroup "$second/stored" "$second/cache" "$second/home" "$second/tmp"
+    disorderfs --shuffle-dirents=yes --multi-user=yes "$second/stored" "$second/source-tree" >/dev/null
+    date +%s >"$work/second.start"
+    cd "$second"
+    # shellcheck disable=SC2016 # expanded by the builder's shell
+    set -- env TZ=GMT-14 LANG=fr_CH.UTF-8 LC_ALL=fr_CH.UTF-8 LANGUAGE=fr_CH:fr LOCPATH="$second/locales" \
+        HOME="$second/home" TMPDIR="$second/tmp" RMDX_BUILD_CACHE="$second/cache" NO_FAKE_STAT=1 \
+        CMAKE_BUILD_PARALLEL_LEVEL=1 taskset -c 0 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        faketime -f +373d sh -c 'umask 0002 && cd "$0" && exec "$@"' "$second/source-tree"
+    "$@" sh -c "$builder" >"$work/second.builder"
+    if ! "$@" sh lib/release_page.sh -DBUILD_TESTING=OFF build dist >"$work/second.log" 2>&1; then
+        tail -n 80 "$work/second.log"
+        echo "release check: the second build failed (its log: $work/second.log)" >&2
+        exit 1
+    fi
+    if ! grep -q "$second/cache/" "$second/stored/build/x86_64/linked-libraries.txt" ||
+        [ "$(stat -c %U "$second/stored/dist/SHA256SUMS")" != nobody ]; then
+        echo "release check: the second builder did not use its own build cache, or was not nobody" >&2
+        exit 1
+    fi
+    rm -rf "$work/second"
+    cp -R "$second/stored/dist" "$work/second"
+    exit 0
+fi
+
+source_dir=$(cd "${1:?$usage}" && pwd -P)
+page=$(cd "${2:?$usage}" && pwd -P)
+work=${3:?$usage}
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd -P)
+case "$work" in
+"$source_dir"/*) ;;
+*) echo "release check: $work lies outside the source tree, where the build root cannot see it" >&2; exit 1 ;;
+esac
+[ "$(id -u)" -eq 0 ] || { echo "release check: needs root, to enter the build root" >&2; exit 1; }
 arches=$(cd "$source_dir" && . lib/architectures.sh && architectures)
 [ -n "$arches" ] || { echo "release check: no architecture in tables/architectures.txt" >&2; exit 1; }
 # The Debian and rpm names of an architecture, as the release gives them.
 debian_arch() { cmake -DARCH="$1" -P "$source_dir/cmake/release-arch-names.cmake" | cut -d ' ' -f 1; }
 rpm_arch() { cmake -DARCH="$1" -P "$source_dir/cmake/release-arch-names.cmake" | cut -d ' ' -f 2; }
-# The date and the commit the build itself would take (cmake/source-date.cmake,
-# cmake/source-commit.cmake): the environment's, else git's. The copies
-# have no git history of their own, so both builders are told them; a
-# tree with neither stops here.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    if ! SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct); then
-        echo "release check: no SOURCE_DATE_EPOCH and no git history in $source_dir" >&2
-        exit 1
-    fi
-fi
-if [ -z "${RMDX_SOURCE_COMMIT:-}" ]; then
-    if ! RMDX_SOURCE_COMMIT=$(git -C "$source_dir" rev-parse HEAD); then
-        echo "release check: no RMDX_SOURCE_COMMIT and no git history in $source_dir" >&2
-        exit 1
-    fi
-fi
-export SOURCE_DATE_EPOCH RMDX_SOURCE_COMMIT
-
-[ "$(id -u)" -eq 0 ] || { echo "release check: needs root, to build the second time as another user" >&2; exit 1; }
-for tool in faketime disorderfs fusermount localedef setpriv taskset; do
-    command -v "$tool" >/dev/null || { echo "release check: $tool is not installed" >&2; exit 1; }
-done
-
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-# The second builder's tree, where its user can reach it (WORK may be
-# below a directory only root may enter, as /root is).
-second=$(mktemp -d "${TMPDIR:-/tmp}/rmdx-reproducible.XXXXXX")
-chmod 755 "$second"
-clean_up() {
-    ! mountpoint -q "$second/source-tree" || fusermount -u "$second/source-tree"
-    rm -rf "$second"
-}
-trap clean_up EXIT
-
-# The builds of one copy, and its release: copy-dir, then the command that
-# runs each step (the variation), then the build's parallel level.
-build_release() { # copy-dir jobs command...
-    copy=$1
-    jobs=$2
-    shift 2
-    # What the builder saw, for the log and for the check that it varied.
-    # shellcheck disable=SC2016 # expanded by the builder's shell
-    "$@" sh -c 'echo "$(id -un), $(date +%Y), TZ $TZ, $(locale 2>/dev/null | sed -n "s/^LC_CTYPE=//p"), umask $(umask), $(nproc) processors"' \
-        >"$work/$(basename "$copy").builder"
-    for arch in $arches; do
-        # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
-        if ! "$@" sh -c 'cmake -S "$1" --preset "$2" -DBUILD_TESTING=OFF && cmake --build "$1/build/$2" --parallel "$3"' \
-            sh "$copy" "$arch" "$jobs" >"$work/$(basename "$copy").$arch.log" 2>&1; then
-            cat "$work/$(basename "$copy").$arch.log"
-            # Why a compiler check failed, which the log above does not say.
-            [ ! -f "$copy/build/$arch/CMakeFiles/CMakeError.log" ] || head -n 60 "$copy/build/$arch/CMakeFiles/CMakeError.log"
-            echo "release check: the $arch build in $copy failed" >&2
-            exit 1
-        fi
-    done
-    if ! "$@" cmake -P "$copy/cmake/release.cmake" >"$work/$(basename "$copy").release.log" 2>&1; then
-        cat "$work/$(basename "$copy").release.log"
-        echo "release check: the release step in $copy failed" >&2
-        exit 1
-    fi
-}
-
-# A build time that leaked into the bytes must differ between the two:
-# the second build starts in a later second than the first (and a year
-# later, as faketime tells it), and the check says so rather than assume it.
-first_start=$(date +%s)
-sh "$copy_sources" "$source_dir" "$work/one"
-build_release "$work/one" 1 env TZ=GMT+12 LANG=C.UTF-8 LC_ALL=C.UTF-8 taskset -c 0 sh -c 'umask 0022 && exec "$@"' sh
-
-# The second builder: another build cache, holding what the first fetched
-# (the build needs the network only for a cache entry it lacks), a locale
-# of its own, another user, and the source tree seen through a file system
-# that returns directory entries in a shuffled order.
-machine_cache=${RMDX_BUILD_CACHE:-/var/cache/rmdx-build}
-mkdir -p "$second/cache"
-cp -a "$machine_cache/musl" "$second/cache/"
-find "$second/cache" -name .lock -delete
-mkdir -p "$second/locales"
-localedef -i fr_CH -f UTF-8 "$second/locales/fr_CH.UTF-8" || {
-    echo "release check: localedef cannot make fr_CH.UTF-8" >&2
-    exit 1
-}
-mkdir -p "$second/stored" "$second/source-tree" "$second/home" "$second/tmp"
-sh "$copy_sources" "$source_dir" "$second/stored"
-chown -R nobody:nogroup "$second/stored" "$second/cache" "$second/home" "$second/tmp"
-disorderfs --shuffle-dirents=yes --multi-user=yes "$second/stored" "$second/source-tree" >/dev/null
-second_start=$(date +%s)
-# From a directory its user may enter: the test's own may be below /root.
-cd "$second"
-build_release "$second/source-tree" "$(nproc)" \
-    env TZ=GMT-14 LANG=fr_CH.UTF-8 LC_ALL=fr_CH.UTF-8 LANGUAGE=fr_CH:fr LOCPATH="$second/locales" \
-    HOME="$second/home" TMPDIR="$second/tmp" RMDX_BUILD_CACHE="$second/cache" NO_FAKE_STAT=1 \
-    setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    faketime -f +373d sh -c 'umask 0002 && exec "$@"' sh
-cd "$work"
-if [ "$second_start" -le "$first_start" ]; then
-    echo "release check: both builds started in second $first_start; a leaked build time would not show" >&2
-    exit 1
-fi
-echo "first builder: $(cat "$work/one.builder")"
-echo "second builder: $(cat "$work/source-tree.builder")"
-if cmp -s "$work/one.builder" "$work/source-tree.builder" ||
-    [ "$(cut -d , -f 2 "$work/one.builder")" = "$(cut -d , -f 2 "$work/source-tree.builder")" ] ||
-    ! grep -q "$second/cache/" "$second/source-tree/build/x86_64/linked-libraries.txt" ||
-    [ "$(stat -c %U "$second/stored/dist/SHA256SUMS")" != nobody ]; then
-    echo "release check: the second builder did not differ in user, year, time zone, locale, umask and processors, or did not use its own build cache" >&2
-    exit 1
-fi
+version=$(sh "$source_dir/lib/version.sh" "$source_dir" version)
+dist="$page/dist"
 
 failures=0
+# The build record: made in the root alone, so a page without one was
+# built elsewhere. It names this version, the commit the sources are, the
+# root's suite and asked packages as lib/packages.sh has them, every
+# package installed in the root with the sha256 of the .deb the root
+# holds, and each architecture's musl-dev.
+record="$dist/rmdx-$version.buildinfo"
+[ -f "$record" ] || { echo "FAILED: the page $dist has no build record rmdx-$version.buildinfo: it was not made in the build root" >&2; exit 1; }
+field() { sed -n "s/^$1: //p" "$record"; }
+SOURCE_DATE_EPOCH=$(field Source-Date-Epoch)
+RMDX_SOURCE_COMMIT=$(field Source-Commit)
+export SOURCE_DATE_EPOCH RMDX_SOURCE_COMMIT
+root=$("$source_dir/script/build-root")
+# shellcheck disable=SC2016 # expanded by the inner shell
+asked=$(cd "$source_dir" && sh -c '. lib/packages.sh && echo "$root_suite" $root_packages')
+record_ok=yes
+# A tree git cannot read takes its commit from git archive's file.
+head=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null) || head=$(cat "$source_dir/cmake/source-commit.txt")
+case "$RMDX_SOURCE_COMMIT" in "$head" | "$head with uncommitted changes") ;; *) record_ok= ;; esac
+[ "$(field Version)" = "$version" ] && [ "$(field Build-Root) $(field Build-Root-Packages)" = "$asked" ] &&
+    [ -n "$SOURCE_DATE_EPOCH" ] || record_ok=
+installed=$(LC_ALL=C dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Version} ${Architecture}\n' | sort)
+recorded=$(sed -n '/^Packages:$/,$p' "$record" | awk -v suite="$(field Build-Root)" '$1 == suite && $2 != "musl-dev" { print $2, $3, $4 }' | sort)
+[ "$installed" = "$recorded" ] || { record_ok=; echo "the root holds:"; echo "$installed"; echo "the record lists:"; echo "$recorded"; }
+while read -r _ package package_version architecture sum; do
+    deb="$root/var/cache/apt/archives/${package}_$(echo "$package_version" | sed 's/:/%3a/')_$architecture.deb"
+    [ "$package" = musl-dev ] || [ "$(sha256sum <"$deb" | cut -d ' ' -f 1)" = "$sum" ] ||
+        { record_ok=; echo "the record's sha256 of $package $package_version is not that of $deb"; }
+done <<EOF
+$(sed -n '/^Packages:$/,$p' "$record" | sed 1d)
+EOF
+for arch in $arches; do
+    grep -q "^ [a-z]* musl-dev [^ ]* $(debian_arch "$arch") [0-9a-f]\{64\}$" "$record" ||
+        { record_ok=; echo "the record names no musl-dev of $arch"; }
+done
+if [ -n "$record_ok" ]; then
+    echo "ok: the build record names $version, commit $RMDX_SOURCE_COMMIT, the root's $(echo "$installed" | wc -l) packages with their sums and each architecture's musl-dev"
+else
+    echo "FAILED: the build record $record does not say what the page was built from"
+    failures=$((failures + 1))
+fi
+
+# The second build, in the root; what the page's builder saw is what the
+# root's shell sees here, the environment being passed on as it is.
+cd "$source_dir"
+# shellcheck disable=SC2016 # expanded by the inner shell
+script/in-root sh -c "$builder" >"$work/page.builder"
+script/in-root sh "$source_dir/tests/release/check_reproducible.sh" --second "$source_dir" "$work"
+echo "page builder: $(cat "$work/page.builder")"
+echo "second builder: $(cat "$work/second.builder")"
+# A build time that leaked into the bytes must differ between the two:
+# the second build starts in a later second than the page was made (and
+# a year later, as faketime tells it).
+if [ "$(cat "$work/second.start")" -le "$(stat -c %Y "$dist/SHA256SUMS")" ]; then
+    echo "release check: the second build started in the second the page was made; a leaked build time would not show" >&2
+    exit 1
+fi
+for column in 1 2 3 4 5 6; do
+    [ "$column" -ne 6 ] || [ "$(nproc)" -gt 1 ] || continue
+    if [ "$(cut -d , -f "$column" "$work/page.builder")" = "$(cut -d , -f "$column" "$work/second.builder")" ]; then
+        echo "release check: the two builders did not differ in field $column (user, year, time zone, locale, umask, processors)" >&2
+        exit 1
+    fi
+done
+
 # Every file the release must have, for each architecture: the bare binary
 # (ARCH/rmdx, or rmdx-VERSION-ARCH on a flat page), its tarball, bills of
 # materials and packages.
@@ -153,7 +181,7 @@ for arch in $arches; do
         found=
         for name in $file; do
             # shellcheck disable=SC2086 # the pattern is meant to expand
-            ! ls "$work"/one/dist/$name >/dev/null 2>&1 || found=yes
+            ! ls "$dist"/$name >/dev/null 2>&1 || found=yes
         done
         if [ -z "$found" ]; then
             echo "FAILED: the release has no $file"
@@ -162,14 +190,14 @@ for arch in $arches; do
     done
 done
 listing() { (cd "$1" && find . -type f | sort); }
-listing "$work/one/dist" >"$work/one.files"
-listing "$second/source-tree/dist" >"$work/second.files"
+listing "$dist" >"$work/one.files"
+listing "$work/second" >"$work/second.files"
 if ! diff "$work/one.files" "$work/second.files"; then
     echo "FAILED: the two builds made different files"
     failures=$((failures + 1))
 fi
-for file in $(listing "$work/one/dist"); do
-    if cmp "$work/one/dist/$file" "$second/source-tree/dist/$file"; then
+for file in $(listing "$dist"); do
+    if cmp "$dist/$file" "$work/second/$file"; then
         echo "ok: ${file#./} identical"
     else
         echo "FAILED: ${file#./} differs between the two builds"
@@ -183,9 +211,9 @@ done
 # where it was linked, with the GPL-3 its copyright file points to), as
 # the link map and dpkg-query say (linked_facts.py).
 for arch in $arches; do
-    tarball=$(ls "$work"/one/dist/rmdx-*-"$arch".tar.gz)
+    tarball=$(ls "$dist"/rmdx-*-"$arch".tar.gz)
     linked="$work/linked-$arch.txt"
-    if ! python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$work/one/build/$arch" "$arch" >"$linked"; then
+    if ! python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$page/build/$arch" "$arch" >"$linked"; then
         echo "FAILED: $arch: linked_facts.py cannot tell what the binary holds"
         failures=$((failures + 1))
         continue
@@ -226,24 +254,24 @@ done
 # below is either listed or the very bytes of one that is, but for the
 # repositories' own metadata (their indexes, signatures, sample source
 # files and key), whose packages are such copies too.
-listed=$(sed 's/^[0-9a-f]\{64\}  //' "$work/one/dist/SHA256SUMS" | sort)
-page=$(cd "$work/one/dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc | sed 's|^\./||' | sort)
-unlisted=$(printf '%s\n' "$page" | grep -vxF "$listed" || true)
+listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS" | sort)
+top_files=$(cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc | sed 's|^\./||' | sort)
+unlisted=$(printf '%s\n' "$top_files" | grep -vxF "$listed" || true)
 copies_ok=yes
-for file in $(cd "$work/one/dist" && find . -mindepth 2 -type f | sed 's|^\./||'); do
+for file in $(cd "$dist" && find . -mindepth 2 -type f | sed 's|^\./||'); do
     case "$file" in
     repository/*.deb | repository/*.rpm) ;;
     repository/*) continue ;;
     esac
     printf '%s\n' "$listed" | grep -qxF "$file" ||
-        grep -q "^$(sha256sum <"$work/one/dist/$file" | cut -d ' ' -f 1)  " "$work/one/dist/SHA256SUMS" ||
+        grep -q "^$(sha256sum <"$dist/$file" | cut -d ' ' -f 1)  " "$dist/SHA256SUMS" ||
         { copies_ok=; echo "FAILED: $file is neither listed in SHA256SUMS nor a copy of a listed file"; }
 done
-if [ -z "$unlisted" ] && [ -n "$copies_ok" ] && (cd "$work/one/dist" && sha256sum --quiet --strict -c SHA256SUMS); then
+if [ -z "$unlisted" ] && [ -n "$copies_ok" ] && (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS); then
     echo "ok: SHA256SUMS covers every file of the release"
 else
     echo "FAILED: SHA256SUMS does not match the release's files (unlisted: ${unlisted:-none}):"
-    cat "$work/one/dist/SHA256SUMS"
+    cat "$dist/SHA256SUMS"
     failures=$((failures + 1))
 fi
 
