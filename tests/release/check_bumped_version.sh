@@ -4,7 +4,7 @@
 # last part one higher), as a release is cut, names the new version
 # wherever the release says it, and no file of the copy writes either
 # version anywhere else. Its x86_64 release, made in the build root
-# (lib/release_page.sh), is read where the version ends up: every file
+# (cmake/release-page.sh), is read where the version ends up: every file
 # name, the .deb's and .rpm's version and revision (and the .deb's changelog), both bills of
 # materials, the build record, the binary's version note, the man page's
 # header and the CMake package version file.
@@ -72,7 +72,7 @@ hard_coded | grep -qxF "planted.sh:1:echo $bumped" || fail "the search misses a 
 git -C "$src" rm -q -f planted.sh
 
 # The release at the new version, as script/build makes it, for x86_64.
-if ! (cd "$src" && sh script/in-root sh lib/release_page.sh build dist x86_64) >"$work/release.log" 2>&1; then
+if ! (cd "$src" && sh script/in-root sh cmake/release-page.sh build dist x86_64) >"$work/release.log" 2>&1; then
     tail -n 60 "$work/release.log"
     fail "the copy's x86_64 release at $bumped cannot be built"
     finish

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the release a second time, from a copy of the source tree, and
 # requires the files of the release page (PAGE/dist, made from the trees
-# in PAGE/build by lib/release_page.sh, as script/build makes it) byte for
+# in PAGE/build by cmake/release-page.sh, as script/build makes it) byte for
 # byte: whatever the release holds (binaries, tarballs, packages, bills of
 # materials, the build record, SHA256SUMS, the repositories), compared
 # file by file whatever their names. Both builds run in the build root
@@ -73,7 +73,7 @@ if [ "${1:-}" = --second ]; then
         CMAKE_BUILD_PARALLEL_LEVEL=1 taskset -c 0 setpriv --reuid=nobody --regid=nogroup --clear-groups \
         faketime -f +373d sh -c 'umask 0002 && cd "$0" && exec "$@"' "$second/source-tree"
     "$@" sh -c "$builder" >"$work/second.builder"
-    if ! "$@" sh lib/release_page.sh -DBUILD_TESTING=OFF build dist >"$work/second.log" 2>&1; then
+    if ! "$@" sh cmake/release-page.sh -DBUILD_TESTING=OFF build dist >"$work/second.log" 2>&1; then
         tail -n 80 "$work/second.log"
         echo "release check: the second build failed (its log: $work/second.log)" >&2
         exit 1

@@ -6,7 +6,7 @@
 # the top of the source tree to release; outside the root it refuses, as a
 # page made there would ship the machine's toolchain and no build record.
 #
-#   lib/release_page.sh [-DNAME=VALUE...] BUILD_ROOT DIST [ARCH...]
+#   cmake/release-page.sh [-DNAME=VALUE...] BUILD_ROOT DIST [ARCH...]
 #
 # Every architecture of tables/architectures.txt, or those ARCHs alone (a
 # partial page, for a check of one architecture's files). The -D settings
@@ -14,7 +14,7 @@
 # the source tree. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, by
 # default one a processor.
 set -eu
-usage="usage: lib/release_page.sh [-DNAME=VALUE...] BUILD_ROOT DIST [ARCH...]"
+usage="usage: cmake/release-page.sh [-DNAME=VALUE...] BUILD_ROOT DIST [ARCH...]"
 settings=
 while [ "$#" -gt 0 ]; do
     case $1 in
