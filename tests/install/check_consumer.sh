@@ -28,7 +28,8 @@ same_minor=${version%.*}
 other_major=$((${version%%.*} + 1))
 build_dir=$(dirname "$preset_binary")
 consumer=$(cd "$(dirname "$0")/consumer" && pwd)
-copy="sh $(dirname "$0")/../copy_sources.sh"
+copy_sources=$(dirname "$0")/../copy_sources.sh
+copy() { sh "$copy_sources" "$@"; }
 fresh_work "${2:?$usage}"
 reference=$(host_reference "$source_dir" "$work/reference") || exit 1
 
@@ -52,9 +53,9 @@ commit() { # DIR EPOCH
 product="$work/product"
 mkdir -p "$product/third_party"
 cp "$consumer"/* "$product"
-$copy "$source_dir" "$product/third_party/copy"
+copy "$source_dir" "$product/third_party/copy"
 commit "$product" 981158400
-$copy "$source_dir" "$product/third_party/clone"
+copy "$source_dir" "$product/third_party/clone"
 commit "$product/third_party/clone" "$epoch"
 head=$(git -C "$product/third_party/clone" rev-parse HEAD)
 if ! cmake --install "$build_dir" --prefix "$work/staged" >"$work/install.log" 2>&1; then
