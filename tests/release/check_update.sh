@@ -272,10 +272,12 @@ done
 # dnf, in an install root of its own, with the sample rmdx.repo.
 dnf_root=$work/dnf-root
 log=$work/dnf.log
-mkdir -p "$dnf_root" "$work/dnf-repos"
-cp "$before/repository/rmdx.repo" "$work/dnf-repos/"
+# dnf splits reposdir at blanks: the directory is one of the served one,
+# whose path holds none.
+mkdir -p "$dnf_root" "$served/dnf-repos"
+cp "$before/repository/rmdx.repo" "$served/dnf-repos/"
 in_dnf() {
-    dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$work/dnf-repos" \
+    dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$served/dnf-repos" \
         --setopt=cachedir="$work/dnf-cache" --setopt=install_weak_deps=False "$@"
 }
 publish "$before"
