@@ -121,17 +121,19 @@ if(RMDX_TOOLCHAIN_REFUSALS_ONLY)
     return()
 endif()
 
-set(CMAKE_CXX_FLAGS_INIT "-nostdinc -nostdinc++ -isystem ${RMDX_MUSL_INCLUDE}")
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc -nostdinc++ -isystem \"${RMDX_MUSL_INCLUDE}\"")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -fno-asynchronous-unwind-tables -fno-unwind-tables")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} ${rmdx_code_model} -ffunction-sections -fdata-sections")
 
 # libc and libgcc as a group: on 32-bit Arm libgcc's division helpers call
-# musl's raise() for a division by zero, so each may need the other.
+# musl's raise() for a division by zero, so each may need the other. The
+# rule is a shell command line: its paths are quoted, as the tree or the
+# build cache may lie under a directory whose name holds a space.
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${rmdx_static} -nostdlib \
-${rmdx_start}/${rmdx_crt1} ${rmdx_start}/crti.o <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
--L${RMDX_MUSL_LIB} -Wl,--start-group -lc -lgcc -Wl,--end-group ${rmdx_start}/crtn.o")
+\"${rmdx_start}/${rmdx_crt1}\" \"${rmdx_start}/crti.o\" <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
+\"-L${RMDX_MUSL_LIB}\" -Wl,--start-group -lc -lgcc -Wl,--end-group \"${rmdx_start}/crtn.o\"")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -14,10 +14,13 @@
 #
 #   hold_entry DIR [LOCK]   makes DIR and holds its lock (DIR/LOCK, default
 #                           .lock) until the script ends
-#   apt_suite SUITE ARCH    sets apt_dir and apt_options, may refresh lists;
+#   apt_suite SUITE ARCH    sets apt_dir and arch, may refresh lists;
 #                           from the sources in the file apt_sources_file
 #                           names, if the sourcing script set it, instead
 #                           of the machine's Debian archive
+#   suite_apt [-t SECONDS] PROGRAM ARGUMENT...
+#                           runs apt-get or apt-cache on that suite's apt,
+#                           ended after SECONDS when given
 #   fresh FILE              true when FILE exists and is younger than a week
 #   lane_fail MESSAGE...    prints "$fail_prefix: MESSAGE" (default "vm
 #                           lane") and exits 1
@@ -65,21 +68,39 @@ archive_sites() {
         grep -v '^file:' | sort -u
 }
 
+# The suite's apt is the machine's with its own sources, lists, status and
+# cache, and one architecture. The cache belongs to root, not to apt's
+# unprivileged _apt user. apt's binary caches are rebuilt from the lists
+# when asked, so none is kept, and the lists stay compressed as they came
+# (a fifth of their size). Each option is one word, whatever the cache's
+# path holds.
+suite_apt() { # [-t SECONDS] PROGRAM ARGUMENT...
+    suite_bound=
+    if [ "$1" = -t ]; then
+        suite_bound=$2
+        shift 2
+    fi
+    suite_program=$1
+    shift
+    set -- "$suite_program" -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts" \
+        -o "Dir::Etc::Preferences=$apt_dir/preferences" -o "Dir::Etc::PreferencesParts=$apt_dir/preferences.d" \
+        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=$apt_dir/status" -o "Dir::Cache=$apt_dir/cache" \
+        -o "APT::Architecture=$arch" -o "APT::Architectures=$arch" -o Acquire::Languages=none \
+        -o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false \
+        -o APT::Sandbox::User=root -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Acquire::GzipIndexes=true "$@"
+    if [ -n "$suite_bound" ]; then
+        timeout -k "$grace_seconds" "$suite_bound" "$@"
+    else
+        "$@"
+    fi
+}
+
 apt_suite() {
     suite=$1
     arch=$2
     apt_dir="$cache/apt/$suite-$arch"
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" "$apt_dir/preferences.d" ||
         lane_fail "cannot make the cache directory $apt_dir (set RMDX_TEST_CACHE or RMDX_BUILD_CACHE to a writable directory)"
-    # The cache belongs to root, not to apt's unprivileged _apt user. apt's
-    # binary caches are rebuilt from the lists when asked, so none is kept,
-    # and the lists stay compressed as they came (a fifth of their size).
-    apt_options="-o Dir::Etc::SourceList=$apt_dir/sources.list -o Dir::Etc::SourceParts=$apt_dir/parts \
--o Dir::Etc::Preferences=$apt_dir/preferences -o Dir::Etc::PreferencesParts=$apt_dir/preferences.d \
--o Dir::State::Lists=$apt_dir/lists -o Dir::State::status=$apt_dir/status -o Dir::Cache=$apt_dir/cache \
--o APT::Architecture=$arch -o APT::Architectures=$arch -o Acquire::Languages=none \
--o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false \
--o APT::Sandbox::User=root -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Acquire::GzipIndexes=true"
 
     if [ -z "${apt_sources_file:-}" ]; then
         sites=$(archive_sites)
@@ -124,8 +145,7 @@ apt_suite() {
     fi
 
     if ! fresh "$apt_dir/updated"; then
-        # shellcheck disable=SC2086 # the options are words on purpose
-        if timeout -k "$grace_seconds" "$update_seconds" apt-get $apt_options -q update >&2; then
+        if suite_apt -t "$update_seconds" apt-get -q update >&2; then
             date >"$apt_dir/updated"
         elif [ -e "$apt_dir/updated" ]; then
             echo "$fail_prefix: cannot refresh the $suite $arch package lists; using the ones from $(cat "$apt_dir/updated")" >&2
@@ -139,13 +159,11 @@ apt_suite() {
 # candidate version or, with a release, at that release's version. apt
 # names the relation in the reader's language unless asked otherwise.
 first_dependency() { # PACKAGE[/RELEASE]
-    # shellcheck disable=SC2086
-    LC_ALL=C apt-cache $apt_options depends "$1" 2>/dev/null |
+    LC_ALL=C suite_apt apt-cache depends "$1" 2>/dev/null |
         sed -n 's/^ *Depends: \([^ <>]*\)$/\1/p' | head -n 1 | sed 's/:.*//'
 }
 
 # Downloads PACKAGE[/RELEASE] into the current directory, bounded in time.
 download() { # PACKAGE...
-    # shellcheck disable=SC2086
-    timeout -k "$grace_seconds" "$download_seconds" apt-get $apt_options -q download "$@" >&2
+    suite_apt -t "$download_seconds" apt-get -q download "$@" >&2
 }

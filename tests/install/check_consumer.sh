@@ -28,7 +28,8 @@ same_minor=${version%.*}
 other_major=$((${version%%.*} + 1))
 build_dir=$(dirname "$preset_binary")
 consumer=$(cd "$(dirname "$0")/consumer" && pwd)
-copy="sh $(dirname "$0")/../copy_sources.sh"
+copy_sources=$(dirname "$0")/../copy_sources.sh
+copy() { sh "$copy_sources" "$@"; }
 fresh_work "${2:?$usage}"
 reference=$(host_reference "$source_dir" "$work/reference") || exit 1
 
@@ -52,9 +53,9 @@ commit() { # DIR EPOCH
 product="$work/product"
 mkdir -p "$product/third_party"
 cp "$consumer"/* "$product"
-$copy "$source_dir" "$product/third_party/copy"
+copy "$source_dir" "$product/third_party/copy"
 commit "$product" 981158400
-$copy "$source_dir" "$product/third_party/clone"
+copy "$source_dir" "$product/third_party/clone"
 commit "$product/third_party/clone" "$epoch"
 head=$(git -C "$product/third_party/clone" rev-parse HEAD)
 if ! cmake --install "$build_dir" --prefix "$work/staged" >"$work/install.log" 2>&1; then
@@ -72,23 +73,30 @@ mv "$work/staged" "$work/installed"
 while read -r name way tree date expected arguments; do
     [ "$arguments" != - ] || arguments=""
     case "$tree" in
-    installed) rmdx_source="" arguments="$arguments;-DCMAKE_PREFIX_PATH=$work/installed" ;;
+    installed) rmdx_source="" arguments="${arguments:+$arguments;}-DCMAKE_PREFIX_PATH=$work/installed" ;;
     sources) rmdx_source=$source_dir ;;
     *) rmdx_source="$product/third_party/$tree" ;;
     esac
     build="$work/$name/build"
     prefix="$work/$name/prefix"
     log="$work/$name.log"
-    arguments=$(printf '%s' "$arguments" | tr ';' ' ')
     status=0
     if [ "$date" = - ]; then
         set -- env -u SOURCE_DATE_EPOCH
     else
         set -- env "SOURCE_DATE_EPOCH=$date"
     fi
-    # shellcheck disable=SC2086
-    "$@" cmake -S "$product" -B "$build" "-DRMDX_WAY=$way" "-DRMDX_SOURCE=$rmdx_source" \
-        "-DRMDX_GIT_TAG=$head" $arguments >"$log" 2>&1 || status=$?
+    set -- "$@" cmake -S "$product" -B "$build" "-DRMDX_WAY=$way" "-DRMDX_SOURCE=$rmdx_source" "-DRMDX_GIT_TAG=$head"
+    # The further arguments are split at their semicolons alone: a path
+    # in them may hold a blank.
+    set -f
+    old_ifs=$IFS
+    IFS=';'
+    # shellcheck disable=SC2086 # split at semicolons on purpose
+    set -- "$@" $arguments
+    IFS=$old_ifs
+    set +f
+    "$@" >"$log" 2>&1 || status=$?
     # CMake wraps its messages: they are looked for in the joined words.
     words=$(tr -s ' \n' '  ' <"$log")
     case "$expected" in

@@ -13,7 +13,8 @@ usage="usage: check_source_date.sh SOURCE_DIR WORK_DIR"
 . "$(dirname "$0")/../check.sh"
 source_dir=$(cd "${1:?$usage}" && pwd)
 fresh_work "${2:?$usage}"
-copy="sh $(dirname "$0")/../copy_sources.sh"
+copy_sources=$(dirname "$0")/../copy_sources.sh
+copy() { sh "$copy_sources" "$@"; }
 
 # A repository of its own whose last commit is of 2020-09-13, and one of
 # 2001-02-03 that the other trees are put into.
@@ -23,15 +24,15 @@ commit() { # DIR EPOCH
     GIT_AUTHOR_DATE="@$2 +0000" GIT_COMMITTER_DATE="@$2 +0000" \
         git -C "$1" -c user.name=rmdx -c user.email=rmdx@invalid commit -q -m sources
 }
-$copy "$source_dir" "$work/clone"
+copy "$source_dir" "$work/clone"
 commit "$work/clone" 1600000000
 mkdir -p "$work/foreign"
 echo packaging >"$work/foreign/README"
 commit "$work/foreign" 981158400
 mkdir "$work/foreign/archive" "$work/outside"
 git -C "$work/clone" archive HEAD | tar -C "$work/foreign/archive" -xf -
-$copy "$source_dir" "$work/foreign/copy"
-$copy "$source_dir" "$work/outside/copy"
+copy "$source_dir" "$work/foreign/copy"
+copy "$source_dir" "$work/outside/copy"
 
 # Each case: name, tree, SOURCE_DATE_EPOCH ("-" for unset), what configure
 # must print (a date, or "stop" and a phrase of the reason).

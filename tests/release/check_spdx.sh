@@ -67,5 +67,13 @@ go_seconds=$(limit go_build_seconds)
     GO111MODULE=off GOPATH="$gopath" GOCACHE="$work/go-cache" GOFLAGS="" GOPROXY=off GOTOOLCHAIN=local \
         timeout -k "$grace_seconds" "$go_seconds" go build -o "$work/spdx-check" .) ||
     lane_fail "go build of tests/release/spdx-check failed or took over $go_seconds s (go_build_seconds)"
-# shellcheck disable=SC2086 # the documents' paths hold no blanks
-"$work/spdx-check" $documents
+# One document a line: split at line ends alone, as a path may hold a blank.
+set -f
+old_ifs=$IFS
+IFS='
+'
+# shellcheck disable=SC2086 # split at line ends on purpose
+set -- $documents
+IFS=$old_ifs
+set +f
+"$work/spdx-check" "$@"

@@ -158,7 +158,9 @@ members=$(ar t "$libc" | wc -l)
 ar p "$libc" memcmp.lo | cmp -s - "$work/musl/member/memcmp.lo" || lane_fail "libc.a's memcmp.lo was not replaced"
 dpkg-deb --root-owner-group --build "$package" "$work/musl/archive/musl-dev_${new_musl}_amd64.deb" >/dev/null
 (cd "$work/musl/archive" && apt-ftparchive packages . >Packages && apt-ftparchive release . >Release)
-echo "deb [trusted=yes] file:$work/musl/archive ./" >"$work/musl/sources.list"
+# apt reads a URI's blanks as %20.
+echo "deb [trusted=yes] file:$(printf '%s' "$work/musl/archive" | sed -e 's/%/%25/g' -e 's/ /%20/g') ./" \
+    >"$work/musl/sources.list"
 
 release after "$next" RMDX_BUILD_CACHE="$work/musl/cache" RMDX_MUSL_SOURCES="$work/musl/sources.list"
 after=$work/after/src/dist
@@ -276,10 +278,12 @@ done
 # dnf, in an install root of its own, with the sample rmdx.repo.
 dnf_root=$work/dnf-root
 log=$work/dnf.log
-mkdir -p "$dnf_root" "$work/dnf-repos"
-cp "$before/repository/rmdx.repo" "$work/dnf-repos/"
+# dnf splits reposdir at blanks: the directory is one of the served one,
+# whose path holds none.
+mkdir -p "$dnf_root" "$served/dnf-repos"
+cp "$before/repository/rmdx.repo" "$served/dnf-repos/"
 in_dnf() {
-    dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$work/dnf-repos" \
+    dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$served/dnf-repos" \
         --setopt=cachedir="$work/dnf-cache" --setopt=install_weak_deps=False "$@"
 }
 publish "$before"

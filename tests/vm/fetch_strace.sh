@@ -47,15 +47,13 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/debs" "$work/root" "$work/tree" "$work/tree/bin"
 
 # strace and what it depends on, as package names.
-# shellcheck disable=SC2086
-packages=$(LC_ALL=C apt-cache $apt_options depends --recurse --no-recommends --no-suggests --no-conflicts \
+packages=$(LC_ALL=C suite_apt apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
     --no-breaks --no-replaces --no-enhances strace 2>/dev/null | grep '^[a-z0-9]' | sort -u)
 [ -n "$packages" ] || lane_fail "strace is unknown to the $suite $arch package lists"
 real=
 for package in $packages; do
     # A virtual name (one that no package is called) has nothing to fetch.
-    # shellcheck disable=SC2086
-    apt-cache $apt_options show "$package" >/dev/null 2>&1 || continue
+    suite_apt apt-cache show "$package" >/dev/null 2>&1 || continue
     real="$real $package"
 done
 # One download for them all: the fetch then has one bound, whatever strace

@@ -37,9 +37,11 @@ work=$6
 seconds=$7
 init=$8
 shift 8
+# The files, one a line: a path may hold a blank.
 files=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-    files="$files $1"
+    files="$files$1
+"
     shift
 done
 [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
@@ -91,11 +93,15 @@ log="$work/console.log"
 # The tree is read under its lock, shared, so that a refresh of it waits;
 # the wait is the one every holder of a cache entry is granted.
 wait_seconds=$(limit cache_lock_seconds) && grace_seconds=$(limit kill_grace_seconds) || exit 2
-# shellcheck disable=SC2086 # the file list is split on purpose
 (
     flock -w "$wait_seconds" -s 9 ||
         { echo "vm lane: FAILED, the strace tree $tree stayed locked by its refresh for over $wait_seconds s" >&2; exit 1; }
-    sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" $files
+    set -f
+    IFS='
+'
+    # shellcheck disable=SC2086 # one file a line, split on purpose
+    set -- $files
+    sh "$here/make_initramfs.sh" "$initramfs" "$tree" "$init" "$@"
 ) 9<"$(dirname "$tree")/.lock" || exit 1
 
 case "$machine" in
