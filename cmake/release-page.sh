@@ -56,4 +56,12 @@ for arch in "$@"; do
     )
     cmake --build "$build_root/$arch"
 done
-cmake -DBUILD_ROOT="$build_root" -DDIST="$dist" ${partial:+"$partial"} -P cmake/release.cmake
+# The page is made beside DIST and takes its place only once whole: a
+# failed step leaves the last page as it was, never half of a new one.
+rm -rf "$dist.new"
+trap 'rm -rf "$dist.new"' EXIT
+cmake -DBUILD_ROOT="$build_root" -DDIST="$dist.new" ${partial:+"$partial"} -P cmake/release.cmake
+rm -rf "$dist.old"
+[ ! -e "$dist" ] || mv "$dist" "$dist.old"
+mv "$dist.new" "$dist"
+rm -rf "$dist.old"
