@@ -54,7 +54,7 @@ CASES = [
     ("a '~' and a source", ("deb", "debian", "musl-dev", "1.2.5-3.1~deb13u1", {"upstream": "musl", "distro": "debian-13", "arch": "riscv64"}, None)),
     ("a source at its own version", ("deb", "debian", "libgcc-12-dev-armhf-cross", "12.2.0-14cross1",
                                      {"upstream": "gcc-12-cross@15", "arch": "all", "distro": "debian-12"}, None)),
-    ("a URL as a qualifier", ("generic", None, "rmdx", "1.1.0", {"download_url": "https://example.org/a b/rmdx?x=1&y=#z"}, None)),
+    ("a URL as a qualifier", ("generic", None, "rmdx", "0.0.1", {"download_url": "https://example.org/a b/rmdx?x=1&y=#z"}, None)),
     ("a space, '%' and letters beyond ASCII", ("generic", "some space", "r m%dx é", "1.0 beta%", None, None)),
     ("empty and upper-case qualifiers", ("deb", "debian", "tar", "1.34+dfsg-1.2", {"Arch": "amd64", "distro": "", "B": "x y"}, None)),
     ("a subpath", ("generic", None, "rmdx", "1", None, "share/./doc/../rmdx/a b")),
