@@ -61,16 +61,21 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort | tr '\
 expected="./usr/bin/rmdx ./usr/share/doc/rmdx/changelog.Debian.gz ./usr/share/doc/rmdx/changelog.gz ./usr/share/doc/rmdx/copyright ./usr/share/lintian/overrides/rmdx ./usr/share/man/man1/rmdx.1.gz ./usr/share/rmdx/cmake/rmdxConfig.cmake ./usr/share/rmdx/cmake/rmdxConfigVersion.cmake "
 [ "$contents" = "$expected" ] || fail "the package holds $contents"
 
-# What the binary holds of other packages, from its link map, dpkg-query
-# and their copyright files (linked_facts.py), not from the build's lists:
-# Built-Using names their source packages, and the copyright file gives
-# usr/bin/rmdx rmdx's licence and each of theirs, and each holder.
+# What the binary holds of other packages, not from the build's lists: the
+# libraries its link map names, their source packages at the versions
+# dpkg-query gives of this machine's packages (its musl-dev is Debian 12's
+# or 13's, as the machine is), and their licences and holders as the
+# golden rows of the machine's architecture say (linked_expected.sh
+# --host). Built-Using names those source packages, and the copyright
+# file gives usr/bin/rmdx rmdx's licence and each of theirs, and each
+# holder.
 name=$(cd "$source_dir" && . lib/architectures.sh && architecture_with debian "$arch")
 linked="$work/linked.txt"
-if ! python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$(echo "$work"/src/obj-*)" "$name" >"$linked"; then
-    fail "linked_facts.py cannot tell what the packaged binary holds"
+if ! sh "$source_dir/tests/release/linked_expected.sh" "$source_dir" "$name" "$(echo "$work"/src/obj-*)" \
+    "$work/expected" --host >"$linked"; then
+    fail "linked_expected.sh cannot tell what the packaged binary must declare"
 fi
-expected=$(awk -F '\t' '{ printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $5, $6 }' "$linked")
+expected=$(awk -F '\t' '{ printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $4, $5 }' "$linked")
 built_using=$(dpkg-deb -f "$deb" Built-Using)
 if [ -z "$expected" ] || [ "$built_using" != "$expected" ]; then
     fail "Built-Using is '$built_using', not '$expected'"
@@ -90,10 +95,10 @@ fi
 strings "$root/usr/bin/rmdx" | grep -q "^rmdx $version " || fail "usr/bin/rmdx has no version string 'rmdx $version'"
 copyright="$root/usr/share/doc/rmdx/copyright"
 stanza=$(awk '/^Files: usr\/bin\/rmdx$/ { on = 1 } on && /^$/ { exit } on' "$copyright")
-licences=$(awk -F '\t' '{ n = split($10, terms, " and "); for (i = 1; i <= n; i++) if (!(terms[i] in seen)) { seen[terms[i]]; printf " and %s", terms[i] } }' "$linked")
+licences=$(awk -F '\t' '{ n = split($9, terms, " and "); for (i = 1; i <= n; i++) if (!(terms[i] in seen)) { seen[terms[i]]; printf " and %s", terms[i] } }' "$linked")
 [ "$(echo "$stanza" | sed -n 's/^License: //p')" = "Expat$licences" ] ||
     fail "the copyright file gives usr/bin/rmdx the licence '$(echo "$stanza" | sed -n 's/^License: //p')', not 'Expat$licences'"
-awk -F '\t' '{ n = split($11, holders, "; "); for (i = 1; i <= n; i++) print holders[i] }' "$linked" |
+awk -F '\t' '{ n = split($10, holders, "; "); for (i = 1; i <= n; i++) print holders[i] }' "$linked" |
     while IFS= read -r holder; do
         echo "$stanza" | grep -q -x -F -e "Copyright: $holder" -e " $holder" || echo "$holder"
     done >"$work/missing-holders"

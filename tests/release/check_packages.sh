@@ -13,10 +13,12 @@
 #     maintainer and description of packaging/debian/control, and the
 #     linked libraries (the .deb's Built-Using: their source packages;
 #     the .rpm's Provides: bundled(NAME) = UPSTREAM-VERSION), as
-#     linked_facts.py finds them from the link map, dpkg-query and the
-#     packages' copyright files, never from the build's own lists; the
-#     .deb's copyright file gives usr/bin/rmdx every licence and holder of
-#     those, and each of its Files: patterns matches a file of the package;
+#     linked_expected.sh finds them from the link map, the .debs linked
+#     and the hand-checked golden rows, never from the build's own lists;
+#     the licence texts shipped are the bytes of the copyright files
+#     those .debs hold; the .deb's copyright file gives usr/bin/rmdx every
+#     licence and holder of those, and each of its Files: patterns
+#     matches a file of the package;
 #   - find_package(rmdx MAJOR.MINOR REQUIRED) with CMAKE_PREFIX_PATH at the usr of
 #     each scratch root, and at the top of each unpacked tarball, gives
 #     the rmdx::rmdx of that tree, whose bytes are the file SHA256SUMS
@@ -27,7 +29,8 @@
 #   check_packages.sh SOURCE_DIR DIST WORK_DIR BUILD_ROOT
 #
 # BUILD_ROOT holds the build trees the release was made from, whose link
-# maps say what each binary holds.
+# maps say what each binary holds; they were built in the build root
+# (script/build-root), whose kept .debs hold the compilers' libgcc.
 set -eu
 # What dpkg-deb, lintian, rpm and rpmlint say is read, so they say it
 # untranslated.
@@ -73,12 +76,13 @@ lines=$(echo "$description" | wc -l)
 # rpm's description holds the same lines as text: no space in, " ." blank.
 plain=$(echo "$description" | sed 's/^ //; s/^\.$//')
 
-# What the binary of ARCH holds of other packages, found from its link map
-# and the packages (linked_facts.py), one line a library: NAME PACKAGE
-# VERSION ARCHITECTURE SOURCE SOURCE_VERSION UPSTREAM COPYRIGHT_FILE SPDX
-# DEP5 HOLDERS, tab-separated.
+# What the binary of ARCH holds of other packages, from its link map, the
+# .debs linked and the golden rows (linked_expected.sh), one line a
+# library: NAME PACKAGE VERSION SOURCE SOURCE_VERSION UPSTREAM
+# COPYRIGHT_FILE SPDX DEP5 HOLDERS, tab-separated.
+debs="$("$source_dir/script/build-root")/var/cache/apt/archives"
 facts() { # arch
-    python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$build_root/$1" "$1"
+    sh "$source_dir/tests/release/linked_expected.sh" "$source_dir" "$1" "$build_root/$1" "$work/expected-$1" "$debs"
 }
 
 # What the packages must declare of it: the .deb's Built-Using, the .rpm's
@@ -87,10 +91,10 @@ facts() { # arch
 declared() { # facts-file deb|rpm|spdx|dep5
     awk -F '\t' -v kind="$2" '
         BEGIN { if (kind == "spdx") seen["MIT"]; else seen["Expat"] }
-        kind == "deb" { printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $5, $6 }
-        kind == "rpm" { print "bundled(" $1 ") = " $7 }
+        kind == "deb" { printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $4, $5 }
+        kind == "rpm" { print "bundled(" $1 ") = " $6 }
         kind == "spdx" || kind == "dep5" {
-            n = split(kind == "spdx" ? $9 : $10, terms, kind == "spdx" ? " AND " : " and ")
+            n = split(kind == "spdx" ? $8 : $9, terms, kind == "spdx" ? " AND " : " and ")
             for (i = 1; i <= n; i++) if (!(terms[i] in seen)) { seen[terms[i]]; list = list sep terms[i]; sep = kind == "spdx" ? " AND " : " and " } }
         END { if (kind == "spdx") print "MIT" (list == "" ? "" : " AND " list)
               if (kind == "dep5") print "Expat" (list == "" ? "" : " and " list) }' "$1"
@@ -158,15 +162,18 @@ check_found() { # what arch prefix
 }
 
 # The licence texts a package must carry in DIR (for the architecture in
-# $arch): rmdx's, the linked musl's copyright file, and where the link
-# took any of libgcc ($libgcc, its package) libgcc's with the GCC Runtime
-# Library Exception and (except in a .deb, whose systems all have
-# /usr/share/common-licenses) the GPL-3; where it took none, none of those.
+# $arch): rmdx's, the linked musl's copyright file as its .deb holds it,
+# and where the link took any of libgcc ($libgcc, its package) libgcc's,
+# as its .deb holds it, with the GCC Runtime Library Exception, and
+# (except in a .deb, whose systems all have /usr/share/common-licenses)
+# the GPL-3; where it took none, none of those.
 check_licences() { # what dir with-gpl
-    musl_copyright=$(awk -F '\t' '$1 == "musl" { print $8 }' "$linked")
+    musl_copyright=$(awk -F '\t' '$1 == "musl" { print $7 }' "$linked")
     cmp -s "$2/third-party/musl-dev.copyright" "$musl_copyright" ||
-        fail "$1: musl-dev's copyright file is missing or not the linked one ($musl_copyright)"
+        fail "$1: musl-dev's copyright file is missing or not the linked .deb's"
     if [ -n "$libgcc" ]; then
+        cmp -s "$2/third-party/$libgcc.copyright" "$(awk -F '\t' '$1 == "libgcc" { print $7 }' "$linked")" ||
+            fail "$1: $libgcc's copyright file is missing or not the linked .deb's"
         grep -qs 'GCC RUNTIME LIBRARY EXCEPTION' "$2/third-party/$libgcc.copyright" ||
             fail "$1: no libgcc copyright file with the GCC Runtime Library Exception"
         if [ "$3" = yes ]; then
@@ -188,7 +195,7 @@ check_copyright() { # what copyright-file package-root
     given=$(echo "$stanza" | sed -n 's/^License: //p')
     [ "$given" = "$(declared "$linked" dep5)" ] ||
         fail "$1: the copyright file gives usr/bin/rmdx the licence '$given', not '$(declared "$linked" dep5)'"
-    awk -F '\t' '{ n = split($11, holders, "; "); for (i = 1; i <= n; i++) print holders[i] }' "$linked" |
+    awk -F '\t' '{ n = split($10, holders, "; "); for (i = 1; i <= n; i++) print holders[i] }' "$linked" |
         while IFS= read -r holder; do
             echo "$stanza" | grep -q -x -F -e "Copyright: $holder" -e " $holder" ||
                 echo "$holder"
@@ -210,7 +217,7 @@ check_copyright() { # what copyright-file package-root
 for arch in $arches; do
     linked="$work/linked-$arch.txt"
     if ! facts "$arch" >"$linked"; then
-        fail "$arch: linked_facts.py cannot tell what the binary holds"
+        fail "$arch: linked_expected.sh cannot tell what the binary must declare"
         continue
     fi
     libgcc=$(awk -F '\t' '$1 == "libgcc" { print $2 }' "$linked")

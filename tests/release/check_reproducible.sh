@@ -209,12 +209,14 @@ done
 # directory: rmdx's own and the copyright file of the package of each
 # library whose code the link put into the binary (musl always; libgcc
 # where it was linked, with the GPL-3 its copyright file points to), as
-# the link map and dpkg-query say (linked_facts.py).
+# the link map, the golden rows and the .debs linked say, each copyright
+# file the bytes its .deb holds (linked_expected.sh).
 for arch in $arches; do
     tarball=$(ls "$dist"/rmdx-*-"$arch".tar.gz)
     linked="$work/linked-$arch.txt"
-    if ! python3 "$source_dir/tests/release/linked_facts.py" "$source_dir" "$page/build/$arch" "$arch" >"$linked"; then
-        echo "FAILED: $arch: linked_facts.py cannot tell what the binary holds"
+    if ! sh "$source_dir/tests/release/linked_expected.sh" "$source_dir" "$arch" "$page/build/$arch" \
+        "$work/expected-$arch" "$root/var/cache/apt/archives" >"$linked"; then
+        echo "FAILED: $arch: linked_expected.sh cannot tell what the binary must declare"
         failures=$((failures + 1))
         continue
     fi
@@ -234,7 +236,7 @@ for arch in $arches; do
     fi
     texts_ok=yes
     tar -xzOf "$tarball" --wildcards '*/share/doc/rmdx/LICENSE' | cmp -s - "$source_dir/LICENSE" || texts_ok=
-    while IFS="$(printf '\t')" read -r _ package _ _ _ _ _ copyright _; do
+    while IFS="$(printf '\t')" read -r _ package _ _ _ _ copyright _; do
         tar -xzOf "$tarball" --wildcards "*/third-party/$package.copyright" | cmp -s - "$copyright" || texts_ok=
     done <"$linked"
     if printf '%s\n' "$members" | grep -qx 'share/doc/rmdx/third-party/GPL-3'; then

@@ -76,6 +76,10 @@ def golden():
                 rows["tools"][fields[1]] = fields[2].split()
             elif kind == "tools-common" and len(fields) == 2:
                 rows["tools-common"] = fields[1].split()
+            elif kind == "package" and len(fields) == 8:
+                # The packages' own fields, for the package checks
+                # (linked_expected.sh); the documents name none of them.
+                pass
             else:
                 raise SystemExit(f"golden/linked.txt: a line that is no row of its kinds: {line!r}")
     return rows
