@@ -86,8 +86,11 @@ $errors}"
 # (cmake/release-repositories.sh): apt-utils' apt-ftparchive, createrepo-c's
 # createrepo_c, xz-utils for Packages.xz; and gnupg, for rpmsign's signing
 # of the .rpms when a key is given; python3, which writes the bills of
-# materials and the build record (cmake/release_documents.py). Each architecture's musl-dev, the machine's own
-# included, is fetched by the build itself (cmake/fetch_musl.sh) into the
+# materials and the build record (cmake/release_documents.py); faketime,
+# disorderfs and locales for the reproducibility check's second build
+# (another time, another directory order, another locale), which runs in
+# the root. Each architecture's musl-dev, the machine's own included, is
+# fetched by the build itself (cmake/fetch_musl.sh) into the
 # build cache, and recorded too.
 # shellcheck disable=SC2034 # read by the scripts that source this one
 root_suite=bookworm
@@ -117,9 +120,7 @@ build_packages="$root_packages musl-dev"
 # sample packaging's build (dpkg-buildpackage checks for build-essential)
 # and its lintian and autopkgtest checks, rpmlint for the release's rpms,
 # gnupg and gpgv (which Debian 13's minimal system lacks) for the signed
-# checksums; man-db and groff-base to render the man page; faketime,
-# disorderfs and locales for the second build of the reproducibility check
-# (another time, another directory order, another locale); checksec and
+# checksums; man-db and groff-base to render the man page; checksec and
 # devscripts' hardening-check for the scanners' verdicts that HARDENING.md
 # tabulates; debootstrap, piuparts and dnf for the rehearsed update, which
 # installs and upgrades from the repositories in fresh Debian roots and in
@@ -132,5 +133,5 @@ test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-sys
 qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
 clang libclang-rt-dev clang-tidy cppcheck clang-format shellcheck python3 \
 build-essential debhelper lintian fakeroot rpmlint gnupg gpgv autopkgtest \
-faketime disorderfs locales checksec devscripts debootstrap piuparts dnf man-db groff-base \
+checksec devscripts debootstrap piuparts dnf man-db groff-base \
 golang-go python3-jsonschema python3-rfc3987"
