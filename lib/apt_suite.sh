@@ -22,6 +22,8 @@
 #                           runs apt-get or apt-cache on that suite's apt,
 #                           ended after SECONDS when given
 #   fresh FILE              true when FILE exists and is younger than a week
+#   unpacked_packages DIR SUITE PACKAGE...
+#                           DIR/root: those packages of SUITE unpacked, once
 #   lane_fail MESSAGE...    prints "$fail_prefix: MESSAGE" (default "vm
 #                           lane") and exits 1
 #
@@ -166,4 +168,37 @@ first_dependency() { # PACKAGE[/RELEASE]
 # Downloads PACKAGE[/RELEASE] into the current directory, bounded in time.
 download() { # PACKAGE...
     suite_apt -t "$download_seconds" apt-get -q download "$@" >&2
+}
+
+# Makes DIR/root the packages PACKAGE... of SUITE (for the machine's own
+# architecture) unpacked, with DIR/taken naming each one's version, unless
+# they are there already: for the tests that read another release's
+# libraries (trixie's, say, on Debian 12). Holds DIR's lock until the
+# script ends, so the entry is never seen half made; once made, it needs
+# no network.
+unpacked_packages() { # DIR SUITE PACKAGE...
+    entry=$1
+    entry_suite=$2
+    shift 2
+    hold_entry "$entry"
+    if [ -s "$entry/taken" ] && [ "$(wc -l <"$entry/taken")" -eq "$#" ] && [ -d "$entry/root" ]; then
+        return 0
+    fi
+    apt_suite "$entry_suite" "$(dpkg --print-architecture)"
+    fetched="$entry/download"
+    rm -rf "$fetched"
+    mkdir -p "$fetched"
+    (cd "$fetched" && download "$@") || lane_fail "cannot download $* ($entry_suite) with 'apt-get download'"
+    : >"$fetched/taken"
+    for deb in "$fetched"/*.deb; do
+        [ -f "$deb" ] || break
+        dpkg-deb -x "$deb" "$fetched/root" || lane_fail "cannot unpack $(basename "$deb")"
+        echo "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" >>"$fetched/taken"
+    done
+    [ "$(wc -l <"$fetched/taken")" -eq "$#" ] ||
+        lane_fail "'apt-get download $*' ($entry_suite) left $(wc -l <"$fetched/taken") packages"
+    rm -rf "$entry/root"
+    mv "$fetched/root" "$entry/root"
+    mv "$fetched/taken" "$entry/taken"
+    rm -rf "$fetched"
 }

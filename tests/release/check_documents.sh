@@ -27,27 +27,9 @@ fail_prefix="documents check"
 
 rm -rf "$work"
 mkdir -p "$work"
-suite=trixie
-package=python3-packageurl
-entry="$cache/python/packageurl-$suite"
-hold_entry "$entry"
+entry="$cache/python/packageurl-trixie"
+unpacked_packages "$entry" trixie python3-packageurl
 library="$entry/root/usr/lib/python3/dist-packages"
-if [ ! -s "$entry/taken" ] || [ ! -f "$library/packageurl/__init__.py" ]; then
-    apt_suite "$suite" "$(dpkg --print-architecture)"
-    fetched="$entry/download"
-    rm -rf "$fetched"
-    mkdir -p "$fetched"
-    (cd "$fetched" && download "$package") || lane_fail "cannot download $package ($suite) with 'apt-get download'"
-    set -- "$fetched"/*.deb
-    if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
-        lane_fail "'apt-get download $package' ($suite) left $# files"
-    fi
-    dpkg-deb -x "$1" "$fetched/root" || lane_fail "cannot unpack $(basename "$1")"
-    echo "$(dpkg-deb -f "$1" Package) $(dpkg-deb -f "$1" Version)" >"$fetched/taken"
-    rm -rf "$entry/root"
-    mv "$fetched/root" "$entry/root"
-    mv "$fetched/taken" "$entry/taken"
-    rm -rf "$fetched"
-fi
+[ -f "$library/packageurl/__init__.py" ] || lane_fail "$entry holds no packageurl module"
 echo "documents check: $(cat "$entry/taken")"
 python3 -I "$source_dir/tests/release/check_documents.py" "$source_dir" "$dist" "$work" "$library"

@@ -32,32 +32,10 @@ mkdir -p "$work"
 documents=$(find "$dist" -maxdepth 1 -name '*.spdx.json' | sort)
 [ -n "$documents" ] || lane_fail "no bill of materials in $dist"
 
-suite=trixie
-packages="golang-github-spdx-tools-golang-dev golang-github-anchore-go-struct-converter-dev"
-entry="$cache/go/spdx-tools-$suite"
-hold_entry "$entry"
+entry="$cache/go/spdx-tools-trixie"
+unpacked_packages "$entry" trixie golang-github-spdx-tools-golang-dev golang-github-anchore-go-struct-converter-dev
 gopath="$entry/root/usr/share/gocode"
-if [ ! -s "$entry/taken" ] || [ ! -d "$gopath/src/github.com/spdx/tools-golang" ]; then
-    apt_suite "$suite" "$(dpkg --print-architecture)"
-    fetched="$entry/download"
-    rm -rf "$fetched"
-    mkdir -p "$fetched"
-    # shellcheck disable=SC2086 # a list of package names
-    (cd "$fetched" && download $packages) ||
-        lane_fail "cannot download $packages ($suite) with 'apt-get download'"
-    rm -rf "$fetched/root"
-    : >"$fetched/taken"
-    for deb in "$fetched"/*.deb; do
-        dpkg-deb -x "$deb" "$fetched/root" || lane_fail "cannot unpack $(basename "$deb")"
-        echo "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" >>"$fetched/taken"
-    done
-    [ "$(wc -l <"$fetched/taken")" -eq "$(echo "$packages" | wc -w)" ] ||
-        lane_fail "'apt-get download $packages' ($suite) left $(wc -l <"$fetched/taken") packages"
-    rm -rf "$entry/root"
-    mv "$fetched/root" "$entry/root"
-    mv "$fetched/taken" "$entry/taken"
-    rm -rf "$fetched"
-fi
+[ -d "$gopath/src/github.com/spdx/tools-golang" ] || lane_fail "$entry holds no tools-golang sources"
 echo "spdx check: $(tr '\n' ' ' <"$entry/taken")"
 
 # GOPATH mode, no network, no newer toolchain: only the Debian sources
