@@ -23,6 +23,8 @@ fresh_work "${3:?$usage}"
 # short (a socket address holds about 100 bytes), so it is not below the
 # build tree. gpg starts the agent; it ends with the test, on every way
 # out.
+# shellcheck source=lib/limits.sh
+. "$source_dir/lib/limits.sh"
 # shellcheck source=tests/release/gpg_agents.sh
 . "$(dirname "$0")/gpg_agents.sh"
 maintainer=$(mktemp -d)
@@ -156,6 +158,7 @@ cp "$work/saved" "$work/dist/SHA256SUMS"
 
 # gpgv starts no agent, and the maintainer's ends with its key ring.
 end_gpg_homes "$maintainer"
+end_gpg_agents_below "$maintainer" "$work"
 left=$(gpg_agents_below "$maintainer" "$work")
 [ -z "$left" ] || fail "gpg-agents still run after the key ring was ended (pid, home): $(echo "$left" | tr '\n' ';')"
 

@@ -318,6 +318,7 @@ cat "$log"
 # ring ended above, and gpgconf waits for it to end.
 [ -n "$(dnf_key_rings)" ] || fail "dnf made no key ring below $work/dnf-cache (did it check the repository's signature?)"
 end_agents
+end_gpg_agents_below "$GNUPGHOME" "$work" "$served"
 left=$(gpg_agents_below "$GNUPGHOME" "$work" "$served")
 [ -z "$left" ] || fail "gpg-agents still run after their key rings were ended (pid, home): $(echo "$left" | tr '\n' ';')"
 

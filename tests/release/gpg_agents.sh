@@ -10,7 +10,9 @@
 #                               HOME that exists (gpgconf waits for them)
 #   gpg_agents_below DIR...     prints "PID HOME" for each gpg-agent still
 #                               running whose home lies at or below a DIR
-#   end_gpg_agents_below DIR... ends each of those by its home
+#   end_gpg_agents_below DIR... ends each of those, by its home and its pid
+#
+# The sourcing script has sourced lib/limits.sh (for the kill grace).
 
 end_gpg_homes() { # HOME...
     for home in "$@"; do
@@ -44,8 +46,15 @@ gpg_agents_below() { # DIR...
     done
 }
 
+# An agent that gpg started inside the build root listens where the root
+# put its socket, which gpgconf out here need not look for (it prefers
+# /run/user/UID when that exists): so each one is also ended by its pid,
+# and waited for, up to the kill grace of tables/limits.txt.
 end_gpg_agents_below() { # DIR...
+    agent_grace=$(limit kill_grace_seconds) || agent_grace=
     gpg_agents_below "$@" | while read -r pid home; do
-        gpgconf --homedir "$home" --kill all 2>/dev/null || kill "$pid" 2>/dev/null || true
+        gpgconf --homedir "$home" --kill all 2>/dev/null || true
+        kill "$pid" 2>/dev/null || true
+        [ -z "$agent_grace" ] || timeout "$agent_grace" tail --pid="$pid" -f /dev/null 2>/dev/null || true
     done
 }
