@@ -12,7 +12,8 @@
 # cache and copied for each run), apt installs the first release from the
 # repository as the sample rmdx.sources names it, upgrades to the second
 # and purges it; dnf does the same in an install root with the sample
-# rmdx.repo; each time the installed binary must be the release's own
+# rmdx.repo, its upgrade a plain "dnf upgrade" an hour after the install
+# (no --refresh); each time the installed binary must be the release's own
 # bytes, and the second must name the new musl in Built-Using, bundled()
 # (which rpm must compare higher than the first's) and both bills of
 # materials. piuparts then installs the first release from
@@ -306,7 +307,15 @@ else
     fail "dnf could not install rmdx $version-$revision"
 fi
 publish "$after"
-if run "$log" in_dnf --refresh upgrade; then
+# A plain "dnf upgrade", as a user runs it an hour and a minute after the
+# install: dnf's cache and rmdx.repo as old as they would be then (dnf
+# also reads its metadata anew when the .repo file is newer than it). dnf
+# takes the new revision only if rmdx.repo lets its metadata expire
+# within the hour.
+an_hour_ago=$(($(date +%s) - 61 * 60))
+find "$work/dnf-cache" -exec touch -h -d "@$an_hour_ago" {} +
+touch -d "@$((an_hour_ago - 60))" "$served/dnf-repos/rmdx.repo"
+if run "$log" in_dnf upgrade; then
     [ "$(rpm --root="$dnf_root" -q --qf '%{VERSION}-%{RELEASE}' rmdx)" = "$version-$next" ] ||
         fail "after the upgrade rpm has rmdx $(rpm --root="$dnf_root" -q --qf '%{VERSION}-%{RELEASE}' rmdx)"
     rpm --root="$dnf_root" -q --provides rmdx | grep -qx "bundled(musl) = $new_musl" ||
