@@ -60,12 +60,17 @@ endfunction()
 # What the packages declare of the code linked into the binary, from the
 # lines of linked-libraries.txt: Debian's Built-Using ("musl (= 1.2.3-1),
 # gcc-12-cross (= 15)", the source packages at their exact versions) and
-# rpm's Provides ("bundled(musl) = 1.2.3, ...", each library at the
-# upstream version of the package it came from: no epoch, no Debian
-# revision; the source's version would not do, as Debian's cross
-# toolchains number their sources on their own, gcc-12-cross 15 building
-# libgcc 12.2.0). Security teams find the static copies of a library
-# through these.
+# rpm's Provides ("bundled(musl) = 1.2.3-1+deb12u1, ...", each library at
+# the whole Debian version of the package it came from). The source's
+# version would not do, as Debian's cross toolchains number their sources
+# on their own, gcc-12-cross 15 building libgcc 12.2.0. The upstream
+# version alone would not either: a fix Debian makes in a revision
+# (1.2.3-1 to 1.2.3-1+deb12u1) would leave the fixed build and the
+# vulnerable one providing the same. rpm reads the Debian version as its
+# own [epoch:]version-release, so the fix compares higher, and a
+# requirement of the upstream version alone (bundled(musl) = 1.2.3) is
+# still met. Security teams find the static copies of a library through
+# these.
 function(rmdx_linked_sources libraries built_using_var provides_var)
     set(built_using "")
     set(provides "")
@@ -74,9 +79,8 @@ function(rmdx_linked_sources libraries built_using_var provides_var)
         rmdx_linked_field("${line}" 2 version)
         rmdx_linked_field("${line}" 5 source)
         rmdx_linked_field("${line}" 6 source_version)
-        rmdx_upstream_version("${version}" upstream)
         list(APPEND built_using "${source} (= ${source_version})")
-        list(APPEND provides "bundled(${name}) = ${upstream}")
+        list(APPEND provides "bundled(${name}) = ${version}")
     endforeach()
     list(REMOVE_DUPLICATES built_using)
     list(REMOVE_DUPLICATES provides)

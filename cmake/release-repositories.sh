@@ -77,6 +77,13 @@ URIs: $url/apt/
 Suites: ./
 Signed-By: /usr/share/keyrings/rmdx-archive-keyring.gpg
 EOF
+# dnf keeps the metadata it read for metadata_expire (48 hours unless a
+# repository says otherwise) and a plain "dnf upgrade" takes nothing newer
+# until then: a security fix would wait two days. The repository's
+# metadata is a few kilobytes, and dnf reads only repomd.xml and its
+# signature when nothing changed, so an hour costs little and brings a new
+# revision to "dnf upgrade", and to dnf's hourly makecache timer, within
+# the hour, as "apt update" brings it at once.
 cat >"$repository/rmdx.repo" <<EOF
 [rmdx]
 name=rmdx
@@ -85,4 +92,5 @@ enabled=1
 gpgcheck=1
 repo_gpgcheck=1
 gpgkey=$url/rmdx-archive-keyring.asc
+metadata_expire=1h
 EOF

@@ -12,7 +12,7 @@
 #     and its fields name the version, the architecture, the licences, the
 #     maintainer and description of packaging/debian/control, and the
 #     linked libraries (the .deb's Built-Using: their source packages;
-#     the .rpm's Provides: bundled(NAME) = UPSTREAM-VERSION), as
+#     the .rpm's Provides: bundled(NAME) = VERSION of its .deb), as
 #     linked_expected.sh finds them from the link map, the .debs linked
 #     and the hand-checked golden rows, never from the build's own lists;
 #     the licence texts shipped are the bytes of the copyright files
@@ -92,7 +92,7 @@ declared() { # facts-file deb|rpm|spdx|dep5
     awk -F '\t' -v kind="$2" '
         BEGIN { if (kind == "spdx") seen["MIT"]; else seen["Expat"] }
         kind == "deb" { printf "%s%s (= %s)", (NR > 1 ? ", " : ""), $4, $5 }
-        kind == "rpm" { print "bundled(" $1 ") = " $6 }
+        kind == "rpm" { print "bundled(" $1 ") = " $3 }
         kind == "spdx" || kind == "dep5" {
             n = split(kind == "spdx" ? $8 : $9, terms, kind == "spdx" ? " AND " : " and ")
             for (i = 1; i <= n; i++) if (!(terms[i] in seen)) { seen[terms[i]]; list = list sep terms[i]; sep = kind == "spdx" ? " AND " : " and " } }

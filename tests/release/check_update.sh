@@ -2,7 +2,8 @@
 # A security update of the linked musl, rehearsed from the maintainer's
 # build to the users' machines, for x86_64 (amd64) alone:
 #   1. a signed release of a copy of the sources, its repository published;
-#   2. a musl-dev of a higher version whose libc.a has one member changed
+#   2. a musl-dev of a higher Debian revision (the upstream version kept,
+#      as Debian's security fixes are) whose libc.a has one member changed
 #      (update/memcmp.c), made from the build cache's and served from a
 #      local archive the second build is pointed at (RMDX_MUSL_SOURCES);
 #   3. a signed release of the same sources at the next package revision
@@ -11,9 +12,11 @@
 # cache and copied for each run), apt installs the first release from the
 # repository as the sample rmdx.sources names it, upgrades to the second
 # and purges it; dnf does the same in an install root with the sample
-# rmdx.repo; each time the installed binary must be the release's own
+# rmdx.repo, its upgrade a plain "dnf upgrade" an hour after the install
+# (no --refresh); each time the installed binary must be the release's own
 # bytes, and the second must name the new musl in Built-Using, bundled()
-# and its bill of materials. piuparts then installs the first release from
+# (which rpm must compare higher than the first's) and both bills of
+# materials. piuparts then installs the first release from
 # the repository, upgrades to the second's .deb and purges it, in each
 # suite.
 #
@@ -134,8 +137,10 @@ grep -q "$(sha "$old_rpm")" "$before/rmdx-$version-x86_64.spdx.json" ||
 cp -R "$before/repository" "$served/before-repository"
 
 # The fixed musl: the build cache's musl-dev of the first build, with
-# memcmp.lo of libc.a rebuilt and a higher version (the upstream part
-# raised, so that rpm's bundled(musl), which names that part, moves too).
+# memcmp.lo of libc.a rebuilt and a higher Debian revision alone, as a
+# stable release's security update has it (1.2.3-1 to 1.2.3-1+deb12u1):
+# every field must tell the fixed build from the first though the
+# upstream version is the same.
 # (linked-libraries.txt: musl's copyright file, column 8, lies in the
 # entry's unpacked root.)
 entry=$(awk -F '\t' '$1 == "musl" { print $8 }' "$work/before/src/build/x86_64/linked-libraries.txt" | sed 's|/root/usr/share/doc/.*||')
@@ -143,8 +148,7 @@ old_musl=$(sed -n 's/^Version: //p' "$entry/control")
 if [ -z "$old_musl" ] || [ ! -d "$entry/root/usr/lib/x86_64-linux-musl" ]; then
     lane_fail "the first build's musl-dev is not in a build cache entry ($entry)"
 fi
-new_upstream="${old_musl%-*}.1"
-new_musl="$new_upstream-${old_musl##*-}"
+new_musl="$old_musl+deb12u1"
 package=$work/musl/package
 mkdir -p "$package/DEBIAN" "$work/musl/archive" "$work/musl/member"
 cp -R "$entry/root/." "$package/"
@@ -176,12 +180,21 @@ grep -q "^musl	musl-dev	$new_musl	" "$work/after/src/build/x86_64/linked-librari
     fail "the second build did not link musl-dev $new_musl"
 [ "$(dpkg-deb -f "$new_deb" Built-Using)" = "musl (= $new_musl)" ] ||
     fail "the new .deb's Built-Using is '$(dpkg-deb -f "$new_deb" Built-Using)'"
-rpm -qp --provides "$new_rpm" 2>/dev/null | grep -qx "bundled(musl) = $new_upstream" ||
+rpm -qp --provides "$new_rpm" 2>/dev/null | grep -qx "bundled(musl) = $new_musl" ||
     fail "the new .rpm provides $(rpm -qp --provides "$new_rpm" 2>/dev/null | tr '\n' ' ')"
-sbom=$after/rmdx-$version-x86_64.spdx.json
-if ! grep -qF "\"$new_musl\"" "$sbom" || grep -qF "\"$old_musl\"" "$sbom"; then
-    fail "the new bill of materials does not name musl-dev $new_musl alone"
-fi
+# rpm's own reading of the two provides: the fix must compare higher, or
+# rpm-side scanners would take the fixed build for the vulnerable one.
+bundled_musl() { rpm -qp --provides "$1" 2>/dev/null | sed -n 's/^bundled(musl) = //p'; }
+old_bundled=$(bundled_musl "$old_rpm")
+new_bundled=$(bundled_musl "$new_rpm")
+order=$(rpm --eval "%{lua: print(rpm.ver('$new_bundled') > rpm.ver('$old_bundled'))}" 2>&1)
+[ "$order" = true ] ||
+    fail "rpm does not take bundled(musl) = $new_bundled as newer than bundled(musl) = $old_bundled ($order)"
+for sbom in "$after/rmdx-$version-x86_64.spdx.json" "$after/rmdx-$version-x86_64.cdx.json"; do
+    if ! grep -qF "\"$new_musl\"" "$sbom" || grep -qF -e "\"$old_musl\"" -e "musl-dev@$old_musl?" "$sbom"; then
+        fail "$(basename "$sbom") does not name musl-dev $new_musl alone"
+    fi
+done
 shown=$(gpg --batch --with-colons --show-keys "$before/repository/rmdx-archive-keyring.gpg" | awk -F: '$1 == "fpr" { print $10 }')
 [ "$shown" = "$fingerprint" ] || fail "rmdx-archive-keyring.gpg holds '$shown', not the signing key $fingerprint"
 
@@ -294,11 +307,19 @@ else
     fail "dnf could not install rmdx $version-$revision"
 fi
 publish "$after"
-if run "$log" in_dnf --refresh upgrade; then
+# A plain "dnf upgrade", as a user runs it an hour and a minute after the
+# install: dnf's cache and rmdx.repo as old as they would be then (dnf
+# also reads its metadata anew when the .repo file is newer than it). dnf
+# takes the new revision only if rmdx.repo lets its metadata expire
+# within the hour.
+an_hour_ago=$(($(date +%s) - 61 * 60))
+find "$work/dnf-cache" -exec touch -h -d "@$an_hour_ago" {} +
+touch -d "@$((an_hour_ago - 60))" "$served/dnf-repos/rmdx.repo"
+if run "$log" in_dnf upgrade; then
     [ "$(rpm --root="$dnf_root" -q --qf '%{VERSION}-%{RELEASE}' rmdx)" = "$version-$next" ] ||
         fail "after the upgrade rpm has rmdx $(rpm --root="$dnf_root" -q --qf '%{VERSION}-%{RELEASE}' rmdx)"
-    rpm --root="$dnf_root" -q --provides rmdx | grep -qx "bundled(musl) = $new_upstream" ||
-        fail "the upgraded rmdx does not provide bundled(musl) = $new_upstream"
+    rpm --root="$dnf_root" -q --provides rmdx | grep -qx "bundled(musl) = $new_musl" ||
+        fail "the upgraded rmdx does not provide bundled(musl) = $new_musl"
     [ "$(sha "$dnf_root/usr/bin/rmdx")" = "$(sha "$new_binary")" ] ||
         fail "the dnf upgrade left a /usr/bin/rmdx that is not the second release's"
 else
