@@ -15,20 +15,25 @@ rmdx_preset_names(testPresets lanes)
 set(faults "")
 set(checked 0)
 
-# ctest's status and what it says in the lint tree for a label regex,
-# with "error" for no test, as every lane's preset asks. ctest -N lists
-# and never fails; the run itself, which gives status 8 for none, is made
-# only once the listing is empty (else it would run the tests, this one
-# among them).
-function(select regex status_var out_var)
+# A label regex must find no test in the lint tree and make ctest fail
+# with "No tests were found" (status 8), as every lane's preset asks with
+# "error"; else FAULT, then the status and the tests found, joins the
+# faults. ctest -N lists and never fails; the run itself, which gives
+# status 8 for none, is made only once the listing is empty (else it
+# would run the tests, this one among them).
+function(expect_none regex fault)
     execute_process(COMMAND "${CTEST}" --test-dir "${TREE}" -N -L "${regex}"
         OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
     if(status EQUAL 0 AND out MATCHES "Total Tests: 0")
         execute_process(COMMAND "${CTEST}" --test-dir "${TREE}" -L "${regex}" --no-tests=error
             OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
     endif()
-    set(${status_var} "${status}" PARENT_SCOPE)
-    set(${out_var} "${out}" PARENT_SCOPE)
+    math(EXPR checked "${checked} + 1")
+    set(checked "${checked}" PARENT_SCOPE)
+    if(NOT status EQUAL 8 OR NOT out MATCHES "No tests were found")
+        string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" found "${out}")
+        set(faults "${faults}${fault} (status ${status}): ${found}\n" PARENT_SCOPE)
+    endif()
 endfunction()
 
 foreach(lane IN LISTS lanes)
@@ -43,13 +48,7 @@ foreach(lane IN LISTS lanes)
     rmdx_preset_value(testPresets "${lane}" regex filter include label)
     rmdx_preset_value(testPresets "${lane}" tree configurePreset)
     if(NOT tree STREQUAL "lint")
-        select("${regex}" status out)
-        math(EXPR checked "${checked} + 1")
-        if(NOT status EQUAL 8 OR NOT out MATCHES "No tests were found")
-            string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" found "${out}")
-            string(APPEND faults "${lane}: its selection ${regex} finds checks of the sources, which only the lint lane "
-                "runs (status ${status}): ${found}\n")
-        endif()
+        expect_none("${regex}" "${lane}: its selection ${regex} finds checks of the sources, which only the lint lane runs")
         continue()
     endif()
 
@@ -60,13 +59,8 @@ foreach(lane IN LISTS lanes)
     endif()
     foreach(label IN LISTS labels)
         string(REGEX REPLACE "(^|[(|^])${label}([)|$]|$)" "\\1no_such_${label}\\2" renamed "${regex}")
-        select("${renamed}" status out)
-        math(EXPR checked "${checked} + 1")
-        if(NOT status EQUAL 8 OR NOT out MATCHES "No tests were found")
-            string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" found "${out}")
-            string(APPEND faults "${lane}: with ${label} renamed away (${renamed}) its selection still finds "
-                "tests (status ${status}), so an emptied lane would pass: ${found}\n")
-        endif()
+        expect_none("${renamed}"
+            "${lane}: with ${label} renamed away (${renamed}) its selection still finds tests, so an emptied lane would pass")
     endforeach()
 endforeach()
 
