@@ -51,7 +51,7 @@ class Failure(Exception):
 # Package URLs ---------------------------------------------------------------
 
 # What a purl component keeps as it is: RFC 3986's unreserved characters,
-# and the colon, which the purl specification leaves unencoded everywhere.
+# and the colon, which the purl rules leave unencoded everywhere.
 _PURL_KEPT = frozenset("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-_~:")
 
 
@@ -61,7 +61,7 @@ def _purl_quote(text, kept=""):
 
 
 def package_url(type_, namespace, name, version=None, qualifiers=None, subpath=None):
-    """A package URL in the purl specification's canonical form: each
+    """A package URL in purl's canonical form: each
     component percent-encoded on its own ('+' as %2B, '@' as %40, a
     space as %20), the type lowercase (and a deb's namespace and name, as
     Debian's names are), qualifiers with lowercase keys, sorted, the empty

@@ -2,7 +2,7 @@
 
     check_documents.py SOURCE_DIR DIST WORK_DIR PACKAGEURL_DIR
 
-PACKAGEURL_DIR holds the purl specification's Python library
+PACKAGEURL_DIR holds the purl project's Python library
 (packageurl). Checks, each case by name:
 
   - package_url of cmake/release_documents.py gives what the library

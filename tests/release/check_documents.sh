@@ -1,6 +1,6 @@
 #!/bin/sh
 # The package URLs of the release's documents against the purl
-# specification's own Python library, and the documents' writer
+# project's own Python library, and the documents' writer
 # (cmake/release_documents.py) on text no JSON writer by hand gets right
 # (tests/release/check_documents.py says which cases).
 #
