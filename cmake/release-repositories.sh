@@ -83,13 +83,16 @@ EOF
 # metadata is a few kilobytes, and dnf reads only repomd.xml and its
 # signature when nothing changed, so an hour costs little and brings a new
 # revision to "dnf upgrade", and to dnf's hourly makecache timer, within
-# the hour, as "apt update" brings it at once.
+# the hour, as "apt update" brings it at once. The packages carry no
+# signature of their own (script/sign-release changes no byte of them):
+# repo_gpgcheck has dnf check repomd.xml's signature, and through it the
+# sha256 of every package, as apt checks a .deb through InRelease.
 cat >"$repository/rmdx.repo" <<EOF
 [rmdx]
 name=rmdx
 baseurl=$url/dnf/
 enabled=1
-gpgcheck=1
+gpgcheck=0
 repo_gpgcheck=1
 gpgkey=$url/rmdx-archive-keyring.asc
 metadata_expire=1h

@@ -15,15 +15,16 @@
 #       (both from one model, cmake/release_documents.py)
 # the packages holding the very binary of dist/rmdx-<version>-<arch>, at
 # the package revision RMDX_PACKAGE_REVISION of CMakeLists.txt; in the
-# build root, dist/rmdx-<version>.buildinfo, the build record
-# (cmake/release_documents.py as well). With RMDX_SIGNING_KEY set, each .rpm
-# is signed as soon as it is built (script/sign-release --rpm), so that
-# what follows covers the signed bytes. Then dist/SHA256SUMS over every
-# one of those files, by those names, so that a user who downloaded one
-# of them checks it with --ignore-missing; and dist/repository/, the apt
-# and dnf repositories of those same packages
-# (cmake/release-repositories.sh). script/sign-release signs SHA256SUMS
-# and the repositories. dist/<arch>/rmdx is the same binary under its own
+# build root, dist/rmdx-<version>.buildinfo, the build record, and
+# dist/rmdx-<version>.provenance.json, the SLSA provenance of every other
+# file (cmake/release_documents.py as well). Then dist/SHA256SUMS over
+# every one of those files, by those names, so that a user who downloaded
+# one of them checks it with --ignore-missing; and dist/repository/, the
+# apt and dnf repositories of those same packages
+# (cmake/release-repositories.sh). Nothing here is signed, and no key
+# changes a byte of it: script/sign-release adds signatures beside the
+# files (SHA256SUMS, the repositories' metadata, the provenance) and
+# touches none of them, so a rebuild without the key gets every byte. dist/<arch>/rmdx is the same binary under its own
 # name, for running from the tree; it is no release file.
 #
 #   cmake [-DBUILD_ROOT=build] [-DDIST=dist] [-DARCHITECTURES=x86_64;...] \
@@ -194,13 +195,6 @@ foreach(arch IN LISTS arches)
         BINARY "${dist}/${binary}" MAN_PAGE "${stage_root}/${name}/share/man/man1/rmdx.1" CONFIG "${config}"
         VERSION "${version}" REVISION "${revision}" RPM_ARCH "${rpm_arch}" EPOCH "${epoch}"
         LIBRARIES ${libraries} OUTPUT "${dist}/${rpm}")
-    if(NOT "$ENV{RMDX_SIGNING_KEY}" STREQUAL "")
-        execute_process(COMMAND "${sh_program}" "${source_dir}/lib/sign.sh" --rpm "${dist}/${rpm}"
-            RESULT_VARIABLE status)
-        if(NOT status EQUAL 0)
-            message(FATAL_ERROR "release: lib/sign.sh could not sign ${rpm}")
-        endif()
-    endif()
     list(APPEND shipped "${rpm}")
     message(STATUS "release: ${dist}/${rpm}")
 
@@ -233,6 +227,7 @@ endif()
 set(record_name "rmdx-${version}.buildinfo")
 if(EXISTS "${dist}/${record_name}")
     list(PREPEND shipped "${record_name}")
+    list(APPEND shipped "rmdx-${version}.provenance.json")
 endif()
 
 set(sums "")

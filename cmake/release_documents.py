@@ -11,7 +11,11 @@ writes into DIST, for each --arch, rmdx-V-A.spdx.json (SPDX 2.3) and
 rmdx-V-A.cdx.json (CycloneDX 1.6), and, when run inside the build root
 (script/build-root leaves /.rmdx-root), the build record rmdx-V.buildinfo
 first, which both bills of materials then name with the build tools it
-lists. Files are given relative to DIST.
+lists, and last the provenance rmdx-V.provenance.json: an in-toto
+Statement v1 of SLSA provenance v1 whose subjects are every other file
+written or named here, by name and sha256, and whose dependencies are the
+source commit and every package of the build record. Files are given
+relative to DIST.
 
 The facts about the linked libraries are the build's own (the build tree's
 linked-libraries.txt and linked-members.txt, cmake/linked-libraries.cmake);
@@ -26,6 +30,8 @@ over the same model.
 
 With RMDX_RELEASE_URL (the address of the release's files, without the
 trailing slash) set, each file's download location is its address there.
+RMDX_SOURCE_REPOSITORY is the address of the source repository that the
+provenance names (a placeholder under example.org when unset).
 
 Nothing in the output depends on the clock or the machine's paths: times
 are the source date, the files are named as the release page holds them.
@@ -459,6 +465,57 @@ def write_json(path, document):
     write(path, json.dumps(document, indent=2, ensure_ascii=False) + "\n")
 
 
+# What the provenance's buildType names: the build of a release page in
+# the pinned build root, as CONTRIBUTING.md describes it. A change of what
+# the parameters mean is a new version of it.
+BUILD_TYPE = "https://rmdx.example.org/build-types/release-page/v1"
+# The builder of the page's own statement: the build root the record
+# describes, not a person or a machine, so that every build of the same
+# sources writes the same statement. A rebuilder's attestation names its
+# own (script/rebuild --builder-id).
+BUILDER_ID = "https://rmdx.example.org/builders/release-root/v1"
+SOURCE_REPOSITORY = "https://rmdx.example.org/rmdx.git"
+
+
+def provenance_statement(release, subjects, builder_id=BUILDER_ID):
+    """SLSA provenance v1 in an in-toto Statement v1 over SUBJECTS, a list
+    of (file, sha256), of the build the release's record describes."""
+    record = release["record"]
+    repository = os.environ.get("RMDX_SOURCE_REPOSITORY") or SOURCE_REPOSITORY
+    source = {"uri": f"git+{repository}", "name": "source"}
+    # A tree with uncommitted changes is no commit: it gets no digest.
+    if re.fullmatch(r"[0-9a-f]{40}", release["commit"]):
+        source["digest"] = {"gitCommit": release["commit"]}
+    dependencies = [source]
+    for suite, package, version, architecture, digest in record["packages"]:
+        distro = debian_release(release["releases"], suite)
+        dependencies.append({
+            "uri": package_url("deb", "debian", package, version, {"arch": architecture, "distro": distro}),
+            "digest": {"sha256": digest}, "name": f"{package}_{version}_{architecture}.deb"})
+    return {
+        "_type": "https://in-toto.io/Statement/v1",
+        "subject": [{"name": name, "digest": {"sha256": digest}} for name, digest in subjects],
+        "predicateType": "https://slsa.dev/provenance/v1",
+        "predicate": {
+            "buildDefinition": {
+                "buildType": BUILD_TYPE,
+                "externalParameters": {"repository": repository, "commit": release["commit"],
+                                       "version": release["version"]},
+                "internalParameters": {"sourceDateEpoch": int(record["epoch"]),
+                                       "buildRoot": debian_release(release["releases"], record["suite"]),
+                                       "buildRootSuite": record["suite"],
+                                       "buildRootPackages": record["asked"]},
+                "resolvedDependencies": dependencies,
+            },
+            "runDetails": {"builder": {"id": builder_id}},
+        },
+    }
+
+
+def provenance_file(version):
+    return f"rmdx-{version}.provenance.json"
+
+
 # The command ----------------------------------------------------------------
 
 def parse_arch(words):
@@ -510,6 +567,22 @@ def main(argv):
         for suffix, view in ((".spdx.json", spdx_document), (".cdx.json", cyclonedx_document)):
             write_json(os.path.join(output, model["name"] + suffix), view(release, model))
             written.append(model["name"] + suffix)
+    if record:
+        # Every file of the release but this one, in the order they are
+        # listed; the statement is listed in SHA256SUMS with them.
+        named = [record["file"]]
+        for arch in arches:
+            name = f"rmdx-{options.version}-{arch['name']}"
+            named += [arch[key] for key in ("binary", "tarball", "deb", "rpm")]
+            named += [name + ".spdx.json", name + ".cdx.json"]
+        def where(file):
+            if file == record["file"] and options.record:
+                return options.record
+            return os.path.join(output if file in written else options.dist, file)
+        subjects = [(file, sha256(where(file))) for file in named]
+        statement = provenance_file(options.version)
+        write_json(os.path.join(output, statement), provenance_statement(release, subjects))
+        written.append(statement)
     for name in written:
         print(name)
 

@@ -1,46 +1,47 @@
 #!/bin/sh
-# Signs a release: DIST/SHA256SUMS.asc, a detached ASCII-armoured OpenPGP
-# signature over DIST/SHA256SUMS, made by gpg with the maintainer's key,
-# and DIST/rmdx-release.gpg, that key's public part as a keyring gpgv
-# reads, to publish with the release. Then the repositories of
-# DIST/repository (cmake/release-repositories.sh): apt/InRelease and
-# apt/Release.gpg over apt/Release, dnf/repodata/repomd.xml.asc over
-# repomd.xml, and the same public key as rmdx-archive-keyring.gpg (apt's
-# Signed-By) and rmdx-archive-keyring.asc (dnf's gpgkey).
+# Signs a finished release page, and changes none of its files: every
+# signature is a file of its own beside what it covers, so the page keeps
+# working as built (SHA256SUMS, the bills of materials and the
+# repositories' listings stay true) and a rebuild without any key still
+# gets every byte SHA256SUMS lists.
 #
-#   RMDX_SIGNING_KEY=KEY script/sign-release [DIST]
-#   RMDX_SIGNING_KEY=KEY script/sign-release --rpm FILE...
+#   [RMDX_SIGNING_KEY=KEY] [RMDX_ATTESTATION_KEY=KEY.pem] script/sign-release [DIST]
 #
-# The second form signs .rpm files in place (rpmsign --addsign), which
-# changes their bytes: cmake/release.cmake runs it on each one as it is
-# built, before SHA256SUMS and the bills of materials are made of them.
+# With RMDX_SIGNING_KEY, gpg with the maintainer's OpenPGP key makes
+# DIST/SHA256SUMS.asc, a detached ASCII-armoured signature over
+# DIST/SHA256SUMS, and DIST/rmdx-release.gpg, that key's public part as a
+# keyring gpgv reads. Then the repositories of DIST/repository
+# (cmake/release-repositories.sh): apt/InRelease and apt/Release.gpg over
+# apt/Release, dnf/repodata/repomd.xml.asc over repomd.xml, and the same
+# public key as rmdx-archive-keyring.gpg (apt's Signed-By) and
+# rmdx-archive-keyring.asc (dnf's gpgkey). The packages themselves are not
+# signed: apt and dnf check each against the sha256 of the signed
+# listings (rmdx.repo sets repo_gpgcheck), and a package signature would
+# change the bytes that every listing, sum and rebuild covers.
+#
+# With RMDX_ATTESTATION_KEY, an ECDSA P-256 private key in PEM (lib/attest.py;
+# RMDX_ATTESTATION_PASSWORD holds its passphrase, or openssl asks), makes
+# DIST/rmdx-VERSION.intoto.jsonl: the DSSE envelope of the page's SLSA
+# provenance (rmdx-VERSION.provenance.json, which SHA256SUMS lists), then
+# one of each bill of materials; and DIST/rmdx-attestation.pub, the key's
+# public half.
 #
 # DIST is taken from the directory this is run in (the source tree's dist/
 # when not given). KEY is anything gpg's --local-user takes (a fingerprint
-# is best); the secret key stays in the maintainer's own keyring
-# (GNUPGHOME, if set) and never in this repository. SHA256SUMS lists
-# every other release file, so this one signature covers them all; the
-# keyring is not among them, as a signature cannot vouch for its own key:
-# users compare its fingerprint with one published elsewhere. A release
-# without the two files is complete, only unsigned. script/build runs this
-# when RMDX_SIGNING_KEY is set.
+# is best); the secret keys stay with the maintainer (GNUPGHOME, if set)
+# and never in this repository. SHA256SUMS lists every other release
+# file, so one signature covers them all; the public keys are not among
+# them, as a signature cannot vouch for its own key: users compare their
+# fingerprints with ones published elsewhere. A release without these
+# files is complete, only unsigned; either key alone signs its part, and
+# the other's absence is said in one line. script/build runs this when
+# either is set.
 set -eu
 key=${RMDX_SIGNING_KEY:-}
-if [ -z "$key" ]; then
-    echo "sign-release: set RMDX_SIGNING_KEY to the key to sign with" >&2
+attestation_key=${RMDX_ATTESTATION_KEY:-}
+if [ -z "$key" ] && [ -z "$attestation_key" ]; then
+    echo "sign-release: set RMDX_SIGNING_KEY, RMDX_ATTESTATION_KEY or both to the keys to sign with" >&2
     exit 2
-fi
-
-if [ "${1:-}" = --rpm ]; then
-    shift
-    for tool in gpg rpmsign; do
-        command -v "$tool" >/dev/null ||
-            { echo "sign-release: $tool is not installed (Debian packages gnupg and rpm)" >&2; exit 1; }
-    done
-    # Debian's rpm looks for gpg2 unless told where gpg is.
-    rpmsign --define "_gpg_name $key" --define "__gpg $(command -v gpg)" --addsign "$@" >/dev/null ||
-        { echo "sign-release: rpmsign could not sign $*" >&2; exit 1; }
-    exit 0
 fi
 
 dist=${1:-$(dirname "$0")/../dist}
@@ -48,6 +49,30 @@ if [ ! -f "$dist/SHA256SUMS" ]; then
     echo "sign-release: no $dist/SHA256SUMS; run script/build first" >&2
     exit 1
 fi
+
+# The attestations first: they cover files alone, and a failure here
+# leaves the gpg signatures of an earlier run untouched.
+if [ -n "$attestation_key" ]; then
+    for tool in openssl python3; do
+        command -v "$tool" >/dev/null ||
+            { echo "sign-release: $tool is not installed (Debian packages openssl and python3)" >&2; exit 1; }
+    done
+    [ -f "$attestation_key" ] || { echo "sign-release: no attestation key $attestation_key" >&2; exit 1; }
+    set -- "$dist"/rmdx-*.provenance.json
+    { [ "$#" -eq 1 ] && [ -f "$1" ]; } ||
+        { echo "sign-release: $dist holds no one provenance statement (rmdx-VERSION.provenance.json); run script/build first" >&2; exit 1; }
+    envelopes=${1%.provenance.json}.intoto.jsonl
+    rm -f "$envelopes" "$dist/rmdx-attestation.pub"
+    python3 "$(dirname "$0")/attest.py" public-key --key "$attestation_key" --out "$dist/rmdx-attestation.pub"
+    python3 "$(dirname "$0")/attest.py" sign --key "$attestation_key" --out "$envelopes" --sboms "$dist" "$1"
+else
+    echo "sign-release: no RMDX_ATTESTATION_KEY: the page gets no signed provenance (rmdx-VERSION.intoto.jsonl)"
+fi
+if [ -z "$key" ]; then
+    echo "sign-release: no RMDX_SIGNING_KEY: SHA256SUMS and the repositories stay unsigned"
+    exit 0
+fi
+
 for tool in gpg gpgv; do
     command -v "$tool" >/dev/null ||
         { echo "sign-release: $tool is not installed (Debian packages gnupg and gpgv)" >&2; exit 1; }

@@ -22,7 +22,7 @@ chmod -R a+rX "$tree"
 RMDX_BUILD_CACHE="$work/build-cache"
 RMDX_TEST_CACHE="$work/test-cache"
 export RMDX_BUILD_CACHE RMDX_TEST_CACHE
-unset RMDX_REBUILD_WORK RMDX_ROOT_ARCHIVE RMDX_SIGNING_KEY
+unset RMDX_REBUILD_WORK RMDX_ROOT_ARCHIVE RMDX_SIGNING_KEY RMDX_ATTESTATION_KEY
 
 # A release page, one byte of its binary changed, where the rebuild was
 # once given it: inside its own work directory (build/rebuild/src/dist).
@@ -90,7 +90,7 @@ check() { # STATUS LINE COMMAND...
 }
 
 rebuild_usage="usage: script/rebuild RELEASE_DIR [--archive URL-or-DIRECTORY] [--fetch-only]"
-sign_usage="usage: RMDX_SIGNING_KEY=KEY script/sign-release [DIST] | --rpm FILE..."
+sign_usage="usage: [RMDX_SIGNING_KEY=KEY] [RMDX_ATTESTATION_KEY=KEY.pem] script/sign-release [DIST]"
 in_root_usage="usage: script/in-root COMMAND [ARGUMENT...]"
 inner_refusal="rebuild: the page $inner_page lies inside the work directory $tree/build/rebuild, which the rebuild replaces; copy the page elsewhere first"
 
@@ -133,12 +133,13 @@ check 2 "rebuild: debootstrap cannot read an archive under $tree/build/rebuild, 
 
 check 2 "sign-release: unknown argument '--bogus' ($sign_usage)" "$tree/script/sign-release" --bogus
 check 0 "$sign_usage" "$tree/script/sign-release" --help
-check 2 "sign-release: --rpm names no file ($sign_usage)" "$tree/script/sign-release" --rpm
+check 2 "sign-release: unknown argument '--rpm' ($sign_usage)" "$tree/script/sign-release" --rpm
 check 2 "sign-release: unknown argument 'extra' ($sign_usage)" "$tree/script/sign-release" "$page" extra
 check 2 "sign-release: no directory $work/missing" "$tree/script/sign-release" "$work/missing"
 check 2 "sign-release: cannot read the directory $work/locked" \
     as_nobody env RMDX_SIGNING_KEY=someone "$tree/script/sign-release" "$work/locked"
-check 2 "sign-release: set RMDX_SIGNING_KEY to the key to sign with" "$tree/script/sign-release" "$page"
+check 2 "sign-release: set RMDX_SIGNING_KEY, RMDX_ATTESTATION_KEY or both to the keys to sign with" \
+    "$tree/script/sign-release" "$page"
 
 if [ "$failures" -gt 0 ]; then
     echo "FAILED: $failures of $cases refusals"
