@@ -51,10 +51,11 @@ def openssl(arguments, data=None):
     password = ["-passin", "env:RMDX_ATTESTATION_PASSWORD"] if "RMDX_ATTESTATION_PASSWORD" in os.environ else []
     if arguments[0] == "pkey" and "-pubin" in arguments:
         password = []
-    done = subprocess.run(["openssl", *arguments, *password], input=data, capture_output=True,
+    # The options before the file: openssl takes the first name as the end of them.
+    done = subprocess.run(["openssl", arguments[0], *password, *arguments[1:]], input=data, capture_output=True,
                           env=dict(os.environ, LC_ALL="C"))
     if done.returncode != 0:
-        raise Failure(f"openssl {arguments[0]} failed: {done.stderr.decode('utf-8', 'replace').strip()}")
+        raise Failure(f"openssl {arguments[0]} failed: {(done.stderr.decode('utf-8', 'replace').strip().splitlines() or ['no reason given'])[0]}")
     return done.stdout
 
 

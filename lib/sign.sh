@@ -63,8 +63,8 @@ if [ -n "$attestation_key" ]; then
         { echo "sign-release: $dist holds no one provenance statement (rmdx-VERSION.provenance.json); run script/build first" >&2; exit 1; }
     envelopes=${1%.provenance.json}.intoto.jsonl
     rm -f "$envelopes" "$dist/rmdx-attestation.pub"
-    python3 "$(dirname "$0")/attest.py" public-key --key "$attestation_key" --out "$dist/rmdx-attestation.pub"
     python3 "$(dirname "$0")/attest.py" sign --key "$attestation_key" --out "$envelopes" --sboms "$dist" "$1"
+    python3 "$(dirname "$0")/attest.py" public-key --key "$attestation_key" --out "$dist/rmdx-attestation.pub"
 else
     echo "sign-release: no RMDX_ATTESTATION_KEY: the page gets no signed provenance (rmdx-VERSION.intoto.jsonl)"
 fi

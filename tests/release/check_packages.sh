@@ -2,7 +2,8 @@
 # The release's files and its .deb and .rpm of every architecture, from
 # outside:
 #   - SHA256SUMS lists, by flat names, exactly the six files of each
-#     architecture in tables/architectures.txt, and the build record;
+#     architecture in tables/architectures.txt, the build record and
+#     the provenance;
 #   - each package installs into a scratch root (dpkg --root, rpm --root --nodeps),
 #     and the installed /usr/bin/rmdx is the file SHA256SUMS lists for the
 #     architecture, byte for byte, and runs the ormadex put beside it
@@ -55,9 +56,10 @@ arches=$(cd "$source_dir" && . lib/architectures.sh && architectures)
 [ -n "$arches" ] || fail "no architecture in tables/architectures.txt"
 
 # The release page: flat names, each once, six for each architecture,
-# and the build record of the build root.
+# the build record of the build root and the provenance of them all.
 expected=$({
     echo "rmdx-$version.buildinfo"
+    echo "rmdx-$version.provenance.json"
     for name in $arches; do
         names=$(cmake -DARCH="$name" -P "$source_dir/cmake/release-arch-names.cmake")
         printf '%s\n' "rmdx-$version-$name" "rmdx-$version-$name.tar.gz" "rmdx_$version-${revision}_${names% *}.deb" \

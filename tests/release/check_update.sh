@@ -102,10 +102,11 @@ fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F:
 # Where the repository is published: the same path on this machine (for
 # dnf's install root) and inside each Debian root.
 published=$served/published
-export RMDX_SIGNING_KEY="$fingerprint" RMDX_REPOSITORY_URL="file://$published"
+export RMDX_REPOSITORY_URL="file://$published"
 
 # A signed x86_64 release of a copy of the sources at a package revision,
-# in WORK/NAME/src/dist, built with the environment given.
+# in WORK/NAME/src/dist, built with the environment given and with no key,
+# then signed as a maintainer signs a finished page.
 release() { # NAME REVISION [VARIABLE=VALUE...]
     name=$1
     copy=$work/$1/src
@@ -115,25 +116,24 @@ release() { # NAME REVISION [VARIABLE=VALUE...]
     sed -i "$sed_revision" "$copy/CMakeLists.txt"
     # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
     if ! env "$@" sh -c 'cmake -S "$1" --preset x86_64 -DBUILD_TESTING=OFF && cmake --build "$1/build/x86_64" &&
-        cmake -DARCHITECTURES=x86_64 -P "$1/cmake/release.cmake" && sh "$1/lib/sign.sh" "$1/dist"' \
+        cmake -DARCHITECTURES=x86_64 -P "$1/cmake/release.cmake"' \
         sh "$copy" >"$work/$name.log" 2>&1; then
         cat "$work/$name.log"
         lane_fail "the $name release failed"
     fi
+    (cd "$copy/dist" && find . -type f ! -name '*.asc' ! -name '*.gpg' -exec sha256sum {} + | sort -k 2) >"$work/$name.unsigned"
+    RMDX_SIGNING_KEY=$fingerprint sh "$copy/lib/sign.sh" "$copy/dist" >>"$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log"; lane_fail "the $name release could not be signed"; }
+    # Signing adds its files and changes none of the page's, the
+    # repositories' listings included.
+    (cd "$copy/dist" && find . -type f ! -name '*.asc' ! -name '*.gpg' ! -name InRelease -exec sha256sum {} + |
+        sort -k 2) | diff "$work/$name.unsigned" - >"$work/$name.signing-changed" ||
+        fail "signing the $name release changed files of its page: $(cat "$work/$name.signing-changed")"
 }
 release before "$revision"
 before=$work/before/src/dist
-# A signed release signs its .rpm before the sums and the bill of
-# materials are made of it.
 old_rpm=$before/rmdx-$version-$revision.x86_64.rpm
-signature=$(rpm -qp --qf '%{RSAHEADER:pgpsig}' "$old_rpm" 2>/dev/null) || signature="(unreadable)"
-case "$signature" in
-RSA/*) ;;
-*) fail "the signed release's .rpm carries no signature ($signature)" ;;
-esac
 (cd "$before" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the signed release's files"
-grep -q "$(sha "$old_rpm")" "$before/rmdx-$version-x86_64.spdx.json" ||
-    fail "the bill of materials does not hold the signed .rpm's sha256"
 cp -R "$before/repository" "$served/before-repository"
 
 # The fixed musl: the build cache's musl-dev of the first build, with
@@ -299,6 +299,15 @@ in_dnf() {
     dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$served/dnf-repos" \
         --setopt=cachedir="$work/dnf-cache" --setopt=install_weak_deps=False "$@"
 }
+# The .rpm carries no signature of its own: dnf takes it on the signed
+# metadata's word, and refuses one changed after the metadata was made.
+publish "$before"
+printf x >>"$published/dnf/$(basename "$old_rpm")"
+if run "$log" in_dnf install rmdx; then
+    fail "dnf installed an .rpm changed after its signed metadata was made"
+fi
+echo "ok: dnf refuses an .rpm changed after the signed metadata: $(grep -i -m 1 'checksum\|mismatch\|size' "$log" || tail -n 1 "$log")"
+rpm --root="$dnf_root" -q rmdx >/dev/null 2>&1 && fail "rmdx is installed from a changed .rpm"
 publish "$before"
 if run "$log" in_dnf install rmdx; then
     [ "$(sha "$dnf_root/usr/bin/rmdx")" = "$(sha "$old_binary")" ] ||
