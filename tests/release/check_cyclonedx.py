@@ -167,25 +167,25 @@ def plant(path, value=None, delete=False):
     return apply
 
 
-def component(bom, name, scope):
-    """The index of the first component named NAME of SCOPE (None: required)."""
-    for i, c in enumerate(bom["components"]):
-        if c["name"] == name and c.get("scope") == scope:
+documents = sorted(glob.glob(os.path.join(dist, "*.cdx.json")))
+if not documents:
+    fail(f"no CycloneDX bill of materials in {dist}")
+with open(documents[0], encoding="utf-8") as f:
+    first = json.load(f)
+
+
+def component(wanted, what):
+    """The index of the first document's first component that WANTED takes."""
+    for i, c in enumerate(first["components"]):
+        if wanted(c):
             return i
-    fail(f"the first document has no component {name} of scope {scope}: the faults table no longer fits it")
+    fail(f"the first document has no {what}: the faults table no longer fits it")
 
 
+linked = component(lambda c: c["name"] == "musl-dev" and "scope" not in c, "linked musl-dev")
+tool = component(lambda c: c.get("scope") == "excluded" and "purl" in c, "excluded component with a package URL")
 # Each fault, who must refuse it (the library's "schema", or the "spdx"
 # comparison, after the library took it), and how to plant it.
-with_first = sorted(glob.glob(os.path.join(dist, "*.cdx.json")))
-if not with_first:
-    fail(f"no CycloneDX bill of materials in {dist}")
-with open(with_first[0], encoding="utf-8") as f:
-    first = json.load(f)
-linked = component(first, "musl-dev", None)
-tool = next((i for i, c in enumerate(first["components"]) if c.get("scope") == "excluded" and "purl" in c), None)
-if tool is None:
-    fail("the first document has no excluded component with a package URL: the faults table no longer fits it")
 faults = [
     ("a component without its name", "schema", plant(["components", linked, "name"], delete=True)),
     ("a component type CycloneDX does not define", "schema", plant(["components", linked, "type"], "toy")),
@@ -213,7 +213,7 @@ def spdx_beside(document):
         return json.load(f)
 
 
-for document in with_first:
+for document in documents:
     name = os.path.basename(document)
     with open(document, encoding="utf-8") as f:
         text = f.read()
@@ -230,7 +230,7 @@ for document in with_first:
           f"package URLs, CPEs, SHA-256 sums, licences, links and {excluded} excluded components "
           f"as its SPDX document")
 
-first_spdx = spdx_beside(with_first[0])
+first_spdx = spdx_beside(documents[0])
 for name, by, apply in faults:
     bom = copy.deepcopy(first)
     apply(bom)
@@ -247,5 +247,5 @@ for name, by, apply in faults:
         fail(f"the comparison with the SPDX document takes a document with {name}")
     print(f"ok: {name} is taken by the library and refused by the comparison: {differs}")
 print(f"ok: cyclonedx-python-lib {importlib.metadata.version('cyclonedx-python-lib')} with jsonschema "
-      f"{importlib.metadata.version('jsonschema')} on Python {sys.version.split()[0]}, {len(with_first)} documents, "
+      f"{importlib.metadata.version('jsonschema')} on Python {sys.version.split()[0]}, {len(documents)} documents, "
       f"{len(faults)} planted faults refused")
