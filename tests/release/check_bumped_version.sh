@@ -53,13 +53,11 @@ echo "version $version, the copy's $bumped"
 
 # The lines of the copy that write either version where it does not
 # belong. It belongs in project() of CMakeLists.txt (lib/version.sh reads
-# it there) and in the changelogs, CHANGELOG.md and the sample packaging's;
-# the CycloneDX schemas' pinned lock file names its own dependencies'
-# versions, which may be the same numbers.
+# it there) and in the changelogs, CHANGELOG.md and the sample packaging's.
 hard_coded() {
     pattern() { printf '(^|[^0-9.])%s($|[^0-9])' "$(printf '%s' "$1" | sed 's/\./\\./g')"; }
     git -C "$src" grep -n -E -e "$(pattern "$version")" -e "$(pattern "$bumped")" -- . \
-        ':!CHANGELOG.md' ':!packaging/debian/changelog' ':!tests/release/cyclonedx-schema/package-lock.json' |
+        ':!CHANGELOG.md' ':!packaging/debian/changelog' |
         grep -v -x -E "CMakeLists\.txt:[0-9]+:project\(rmdx VERSION $(printf '%s' "$bumped" | sed 's/\./\\./g') .*" || true
 }
 found=$(hard_coded)

@@ -1,32 +1,35 @@
-"""The release's CycloneDX bills of materials, read against the schemas.
+"""The release's CycloneDX bills of materials, read by the CycloneDX library.
 
-    check_cyclonedx.py SOURCE_DIR DIST
+    check_cyclonedx.py DIST
 
-Validates every DIST/*.cdx.json with Debian's JSON Schema validator
-(python3-jsonschema, draft-07, every format checked) against the
-CycloneDX 1.6 schemas of tests/release/cyclonedx-schema, after checking
-those files against the sums there; requires the package URLs, CPEs,
-SHA-256 sums, licences and links of each to be those of the SPDX document
-beside it (FILE.spdx.json for FILE.cdx.json), and its components of scope
-"excluded" to be exactly the SPDX document's build tools and build record
-(BUILD_TOOL_OF, METAFILE_OF); then plants faults into
-copies of the first document and requires each to be refused.
+Run by check_cyclonedx.sh with trixie's python3.13, whose dist-packages
+hold the CycloneDX project's Python library (Debian's
+python3-cyclonedx-lib) and the JSON Schema validator it drives
+(python3-jsonschema, with the format checkers of python3-rfc3987 and
+python3-rfc3339-validator). Validates every DIST/*.cdx.json, as written,
+with the library's JsonStrictValidator for CycloneDX 1.6; requires the
+package URLs, CPEs, SHA-256 sums, licences and links of each to be those
+of the SPDX document beside it (FILE.spdx.json for FILE.cdx.json), and
+its components of scope "excluded" to be exactly the SPDX document's
+build tools and build record (BUILD_TOOL_OF, METAFILE_OF); then plants
+faults into copies of the first document and requires each to be
+refused: the schema's faults by the library, the others by the
+comparison with the SPDX document, which the library takes.
 
 Prints one "ok:" line per document and per refused fault; any failure
 prints "FAILED: ..." and exits 1.
 """
 import copy
-import datetime
 import glob
-import hashlib
+import importlib.metadata
 import json
 import os
-import re
 import sys
 
-import importlib.metadata
-
 import jsonschema
+from cyclonedx.schema import SchemaVersion
+from cyclonedx.schema import _res as schema_files
+from cyclonedx.validation.json import JsonStrictValidator
 
 
 def fail(message):
@@ -34,59 +37,17 @@ def fail(message):
     sys.exit(1)
 
 
-if len(sys.argv) != 3:
-    fail("usage: check_cyclonedx.py SOURCE_DIR DIST")
-source_dir, dist = sys.argv[1:3]
-schema_dir = os.path.join(source_dir, "tests", "release", "cyclonedx-schema")
-
-# The files read are the ones the pinned package ships, or nothing is read.
-with open(os.path.join(schema_dir, "SHA256SUMS"), encoding="utf-8") as sums:
-    listed = [line.split() for line in sums if line.strip()]
-if not listed:
-    fail("cyclonedx-schema/SHA256SUMS lists no file")
-for want, name in listed:
-    with open(os.path.join(schema_dir, name), "rb") as f:
-        got = hashlib.sha256(f.read()).hexdigest()
-    if got != want:
-        fail(f"cyclonedx-schema/{name} is not the file SHA256SUMS names (sha256 {got}, not {want})")
+if len(sys.argv) != 2:
+    fail("usage: check_cyclonedx.py DIST")
+dist = sys.argv[1]
+validator = JsonStrictValidator(SchemaVersion.V1_6)
 
 
-def load(name):
-    with open(os.path.join(schema_dir, name), encoding="utf-8") as f:
-        return json.load(f)
-
-
-bom_schema = load("bom-1.6.SNAPSHOT.schema.json")
-# bom-1.6 refers to the other two by names relative to its own $id, which
-# is where the validator looks them up, offline.
-base = bom_schema["$id"].rsplit("/", 1)[0]
-referred = {f"{base}/{name}": load(name) for name in ("spdx.SNAPSHOT.schema.json", "jsf-0.82.SNAPSHOT.schema.json")}
-
-# RFC 3339's date-time, as JSON Schema's "date-time" means it: the checker
-# jsonschema ships needs python3-rfc3339-validator, which Debian 12 does
-# not package, so this one holds on Debian 12 and 13 alike.
-DATE_TIME = re.compile(r"(\d{4})-(\d\d)-(\d\d)[Tt](\d\d):(\d\d):(\d\d)(\.\d+)?([Zz]|[+-](\d\d):(\d\d))\Z", re.ASCII)
-format_checker = jsonschema.Draft7Validator.FORMAT_CHECKER
-
-
-@format_checker.checks("date-time", raises=ValueError)
-def is_date_time(instance):
-    if not isinstance(instance, str):
-        return True
-    m = DATE_TIME.match(instance)
-    if not m:
-        return False
-    year, month, day, hour, minute, second = (int(g) for g in m.groups()[:6])
-    datetime.date(year, month, day)  # raises on 2026-02-30
-    if m.group(9) is not None and (int(m.group(9)) > 23 or int(m.group(10)) > 59):
-        return False
-    # 60 for a leap second.
-    return hour <= 23 and minute <= 59 and second <= 60
-
-
-# A format the validator has no checker for is taken unchecked: every
-# format the schemas use must have one (iri-reference and uri come from
-# python3-rfc3987), or the check fails here.
+# The library checks formats with jsonschema's checkers, and jsonschema
+# takes a format it has no checker for unchecked: every format the
+# schemas the library reads use must have one (iri-reference and uri come
+# from python3-rfc3987, date-time from python3-rfc3339-validator), or the
+# check fails here.
 def formats(node):
     if isinstance(node, dict):
         if isinstance(node.get("format"), str):
@@ -98,56 +59,41 @@ def formats(node):
             yield from formats(value)
 
 
-used = set(formats(bom_schema))
-for schema in referred.values():
-    used |= set(formats(schema))
-unchecked = sorted(used - set(format_checker.checkers))
+used = set()
+for path in (schema_files.BOM_JSON_STRICT[SchemaVersion.V1_6], schema_files.SPDX_JSON, schema_files.JSF):
+    with open(path, encoding="utf-8") as f:
+        used |= set(formats(json.load(f)))
+if not used:
+    fail("the CycloneDX 1.6 schemas use no format: not the schemas this check was written for")
+unchecked = sorted(used - set(jsonschema.Draft7Validator.FORMAT_CHECKER.checkers))
 if unchecked:
     fail(f"jsonschema {importlib.metadata.version('jsonschema')} has no checker for the format(s) {', '.join(unchecked)} "
-         "the CycloneDX schemas use (python3-rfc3987 missing?)")
-
-try:
-    # jsonschema 4.18 and later (Debian 13) resolve references through a
-    # registry; earlier ones (Debian 12) through a RefResolver.
-    import referencing
-    import referencing.jsonschema
-
-    registry = referencing.Registry().with_resources(
-        (uri, referencing.Resource.from_contents(schema, default_specification=referencing.jsonschema.DRAFT7))
-        for uri, schema in referred.items())
-    validator = jsonschema.Draft7Validator(bom_schema, registry=registry, format_checker=format_checker)
-except ImportError:
-    resolver = jsonschema.RefResolver.from_schema(bom_schema, store=referred)
-    validator = jsonschema.Draft7Validator(bom_schema, resolver=resolver, format_checker=format_checker)
-jsonschema.Draft7Validator.check_schema(bom_schema)
+         "the CycloneDX schemas use (python3-rfc3987 or python3-rfc3339-validator missing?)")
 
 
-def descendants(errors):
-    for e in errors:
-        yield e
-        yield from descendants(e.context)
-
-
-def refusal(document):
-    """Why the validator refuses DOCUMENT, or None."""
-    errors = sorted(validator.iter_errors(document), key=lambda e: list(e.absolute_path))
-    if not errors:
+def refusal(text):
+    """What the library says against the document TEXT, or None."""
+    error = validator.validate_str(text)
+    if error is None:
         return None
+    e = error.data
+
     def said(e):
         # An enum's message lists every value (the SPDX licence ids).
         message = e.message if len(e.message) <= 200 else e.message[:200] + "..."
         return f"/{'/'.join(str(p) for p in e.absolute_path)} {message}"
 
-    lines = []
-    for e in errors:
-        line = said(e)
-        # A value none of anyOf's or oneOf's schemas takes: the deepest part
-        # of it that one of them refused, most often the one that matters.
-        if e.context:
-            best = max(descendants(e.context), key=lambda d: len(d.absolute_path))
-            line += f" ({said(best)})"
-        lines.append(line)
-    return "; ".join(lines)
+    def descendants(errors):
+        for d in errors:
+            yield d
+            yield from descendants(d.context)
+
+    line = said(e)
+    # A value none of anyOf's or oneOf's schemas takes: the deepest part of
+    # it that one of them refused, most often the one that matters.
+    if e.context:
+        line += f" ({said(max(descendants(e.context), key=lambda d: len(d.absolute_path)))})"
+    return line
 
 
 # The identifiers a scanner matches, the licences, and the links between
@@ -200,6 +146,15 @@ def cdx_identifiers(cdx):
     return sorted(lines)
 
 
+def difference(cdx, spdx):
+    """How the identifiers of CDX differ from those of SPDX, or None."""
+    want, got = spdx_identifiers(spdx), cdx_identifiers(cdx)
+    if want and want == got:
+        return None
+    return ("only in SPDX: " + ", ".join(sorted(set(want) - set(got)) or ["-"])
+            + "; only in CycloneDX: " + ", ".join(sorted(set(got) - set(want)) or ["-"]))
+
+
 def plant(path, value=None, delete=False):
     def apply(bom):
         node = bom
@@ -212,48 +167,85 @@ def plant(path, value=None, delete=False):
     return apply
 
 
-faults = [
-    ("a component without its name", plant(["components", 0, "name"], delete=True)),
-    ("a component type CycloneDX does not define", plant(["components", 0, "type"], "toy")),
-    ("a SHA-256 hash of three digits", plant(["metadata", "component", "hashes", 0, "content"], "abc")),
-    ("a member the schema does not define", plant(["components", 0, "spdxId"], "SPDXRef-Package-musl")),
-    ("a serial number that is no UUID URN", plant(["serialNumber"], "rmdx-1")),
-    ("a licence id SPDX does not define", plant(["components", 0, "licenses"], [{"license": {"id": "NOT-A-LICENCE"}}])),
-    ("a timestamp that is no date-time", plant(["metadata", "timestamp"], "2026-12-21 07:33:58")),
-    ("a timestamp on a day no month has", plant(["metadata", "timestamp"], "2026-02-30T07:33:58Z")),
-    ("a component URL that is no IRI reference", plant(["components", 0, "externalReferences"],
-                                                      [{"type": "website", "url": "http://exa mple.org/<>"}])),
-]
-
 documents = sorted(glob.glob(os.path.join(dist, "*.cdx.json")))
 if not documents:
     fail(f"no CycloneDX bill of materials in {dist}")
+with open(documents[0], encoding="utf-8") as f:
+    first = json.load(f)
+
+
+def component(wanted, what):
+    """The index of the first document's first component that WANTED takes."""
+    for i, c in enumerate(first["components"]):
+        if wanted(c):
+            return i
+    fail(f"the first document has no {what}: the faults table no longer fits it")
+
+
+linked = component(lambda c: c["name"] == "musl-dev" and "scope" not in c, "linked musl-dev")
+tool = component(lambda c: c.get("scope") == "excluded" and "purl" in c, "excluded component with a package URL")
+# Each fault, who must refuse it (the library's "schema", or the "spdx"
+# comparison, after the library took it), and how to plant it.
+faults = [
+    ("a component without its name", "schema", plant(["components", linked, "name"], delete=True)),
+    ("a component type CycloneDX does not define", "schema", plant(["components", linked, "type"], "toy")),
+    ("a SHA-256 hash of three digits", "schema", plant(["metadata", "component", "hashes", 0, "content"], "abc")),
+    ("a member the schema does not define", "schema", plant(["components", linked, "spdxId"], "SPDXRef-Package-musl")),
+    ("a serial number that is no UUID URN", "schema", plant(["serialNumber"], "rmdx-1")),
+    ("a licence id SPDX does not define", "schema",
+     plant(["components", linked, "licenses"], [{"license": {"id": "NOT-A-LICENCE"}}])),
+    ("a timestamp that is no date-time", "schema", plant(["metadata", "timestamp"], "2026-12-21 07:33:58")),
+    ("a timestamp on a day no month has", "schema", plant(["metadata", "timestamp"], "2026-02-30T07:33:58Z")),
+    ("a component URL that is no IRI reference", "schema",
+     plant(["components", linked, "externalReferences"], [{"type": "website", "url": "http://exa mple.org/<>"}])),
+    ("a bomFormat other than CycloneDX", "schema", plant(["bomFormat"], "SPDX")),
+    ("the linked musl at another version than the SPDX document's", "spdx",
+     plant(["components", linked, "purl"], first["components"][linked]["purl"].replace("@", "@0.", 1))),
+    ("a build tool no longer excluded", "spdx", plant(["components", tool, "scope"], "required")),
+    ("a dependency the SPDX document does not link", "spdx",
+     plant(["dependencies"], first.get("dependencies", []) + [{"ref": first["components"][tool]["bom-ref"],
+                                                                 "dependsOn": [first["components"][linked]["bom-ref"]]}])),
+]
+
+
+def spdx_beside(document):
+    with open(document[: -len(".cdx.json")] + ".spdx.json", encoding="utf-8") as f:
+        return json.load(f)
+
+
 for document in documents:
     name = os.path.basename(document)
     with open(document, encoding="utf-8") as f:
-        bom = json.load(f)
-    refused = refusal(bom)
+        text = f.read()
+    refused = refusal(text)
     if refused is not None:
         fail(f"{name} does not validate against CycloneDX 1.6: {refused}")
-    spdx_file = document[: -len(".cdx.json")] + ".spdx.json"
-    with open(spdx_file, encoding="utf-8") as f:
-        want = spdx_identifiers(json.load(f))
-    got = cdx_identifiers(bom)
-    if not want or want != got:
-        fail(f"{name} names other identifiers than {os.path.basename(spdx_file)}:\n"
-             "  SPDX:      " + "\n             ".join(want) + "\n  CycloneDX: " + "\n             ".join(got))
-    excluded = sum(line.startswith("excluded ") for line in got)
-    print(f"ok: {name} validates against CycloneDX 1.6 and names the same {len(want)} "
+    bom = json.loads(text)
+    differs = difference(bom, spdx_beside(document))
+    if differs is not None:
+        fail(f"{name} names other identifiers than its SPDX document: {differs}")
+    lines = cdx_identifiers(bom)
+    excluded = sum(line.startswith("excluded ") for line in lines)
+    print(f"ok: {name} validates against CycloneDX 1.6 and names the same {len(lines)} "
           f"package URLs, CPEs, SHA-256 sums, licences, links and {excluded} excluded components "
-          f"as {os.path.basename(spdx_file)}")
+          f"as its SPDX document")
 
-with open(documents[0], encoding="utf-8") as f:
-    first = json.load(f)
-for name, apply in faults:
+first_spdx = spdx_beside(documents[0])
+for name, by, apply in faults:
     bom = copy.deepcopy(first)
     apply(bom)
-    refused = refusal(bom)
-    if refused is None:
-        fail(f"the validator takes a document with {name}")
-    print(f"ok: {name} is refused: {refused}")
-print(f"ok: jsonschema {importlib.metadata.version('jsonschema')}, {len(documents)} documents, {len(faults)} planted faults refused")
+    refused = refusal(json.dumps(bom))
+    if by == "schema":
+        if refused is None:
+            fail(f"the library takes a document with {name}")
+        print(f"ok: {name} is refused by the library: {refused}")
+        continue
+    if refused is not None:
+        fail(f"the library refuses a document with {name}, which only the comparison should: {refused}")
+    differs = difference(bom, first_spdx)
+    if differs is None:
+        fail(f"the comparison with the SPDX document takes a document with {name}")
+    print(f"ok: {name} is taken by the library and refused by the comparison: {differs}")
+print(f"ok: cyclonedx-python-lib {importlib.metadata.version('cyclonedx-python-lib')} with jsonschema "
+      f"{importlib.metadata.version('jsonschema')} on Python {sys.version.split()[0]}, {len(documents)} documents, "
+      f"{len(faults)} planted faults refused")
