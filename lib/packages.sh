@@ -84,9 +84,9 @@ $errors}"
 # rpm asks for each file's class), tar and gzip, and git for the source
 # date and commit; what makes the release's repositories
 # (cmake/release-repositories.sh): apt-utils' apt-ftparchive, createrepo-c's
-# createrepo_c, xz-utils for Packages.xz; and gnupg, for rpmsign's signing
-# of the .rpms when a key is given; python3, which writes the bills of
-# materials and the build record (cmake/release_documents.py); faketime,
+# createrepo_c, xz-utils for Packages.xz; python3, which writes the bills
+# of materials, the build record and the provenance
+# (cmake/release_documents.py); faketime,
 # disorderfs and locales for the reproducibility check's second build
 # (another time, another directory order, another locale), which runs in
 # the root. Each architecture's musl-dev, the machine's own included, is
@@ -94,7 +94,7 @@ $errors}"
 # build cache, and recorded too.
 # shellcheck disable=SC2034 # read by the scripts that source this one
 root_suite=bookworm
-root_packages="cmake make g++ binutils rpm dpkg file tar gzip git apt-utils createrepo-c xz-utils gnupg python3 faketime disorderfs locales"
+root_packages="cmake make g++ binutils rpm dpkg file tar gzip git apt-utils createrepo-c xz-utils python3 faketime disorderfs locales"
 for arch in $(architectures); do
     gnu=$(architecture "$arch" gnu)
     [ "$gnu" = - ] || root_packages="$root_packages g++-$gnu binutils-$gnu"
@@ -120,7 +120,7 @@ build_packages="$root_packages musl-dev"
 # sample packaging's build (dpkg-buildpackage checks for build-essential)
 # and its lintian and autopkgtest checks, rpmlint for the release's rpms,
 # gnupg and gpgv (which Debian 13's minimal system lacks) for the signed
-# checksums; man-db and groff-base to render the man page; checksec and
+# checksums, openssl for the signed attestations (lib/attest.py); man-db and groff-base to render the man page; checksec and
 # devscripts' hardening-check for the scanners' verdicts that HARDENING.md
 # tabulates; debootstrap, piuparts and dnf for the rehearsed update, which
 # installs and upgrades from the repositories in fresh Debian roots and in
@@ -132,6 +132,6 @@ build_packages="$root_packages musl-dev"
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
 qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg-dev \
 clang libclang-rt-dev clang-tidy cppcheck clang-format shellcheck python3 \
-build-essential debhelper lintian fakeroot rpmlint gnupg gpgv autopkgtest \
+build-essential debhelper lintian fakeroot rpmlint gnupg gpgv openssl autopkgtest \
 checksec devscripts debootstrap piuparts dnf man-db groff-base \
 golang-go"
