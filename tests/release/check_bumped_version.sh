@@ -82,7 +82,7 @@ tarball="rmdx-$bumped-x86_64.tar.gz"
 
 # Every file name of the page, and every package of the repositories.
 names=$(printf '%s\n' "rmdx-$bumped-x86_64" "$tarball" "rmdx-$bumped-x86_64.spdx.json" "rmdx-$bumped-x86_64.cdx.json" \
-    "$deb" "$rpm" "rmdx-$bumped.buildinfo" | sort)
+    "$deb" "$rpm" "rmdx-$bumped.buildinfo" "rmdx-$bumped.provenance.json" | sort)
 [ "$(cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS | sed 's|^\./||' | sort)" = "$names" ] ||
     fail "the page's files are not $(echo "$names" | paste -sd ' '): $(ls "$dist")"
 [ "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)" = "$names" ] || fail "SHA256SUMS lists $(awk '{ print $2 }' "$dist/SHA256SUMS")"
@@ -123,6 +123,8 @@ for line in bad:
 sys.exit(1 if bad else 0)
 EOF
 grep -qx "Version: $bumped" "$dist/rmdx-$bumped.buildinfo" || fail "the build record does not say Version: $bumped"
+python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["predicate"]["buildDefinition"]["externalParameters"]["version"])' \
+    "$dist/rmdx-$bumped.provenance.json" | grep -qx "$bumped" || fail "the provenance does not name the version $bumped"
 
 # The binary's version note, the man page's header and the package
 # version file, as the tarball and the .deb install them.
