@@ -37,7 +37,7 @@ cp -R "$dist" "$work/dist"
 
 # Without a key the release stays as it is: complete, unsigned.
 status=0
-env -u RMDX_SIGNING_KEY "$source_dir/script/sign-release" "$work/dist" >"$work/nokey.out" 2>&1 || status=$?
+env -u RMDX_SIGNING_KEY -u RMDX_ATTESTATION_KEY "$source_dir/script/sign-release" "$work/dist" >"$work/nokey.out" 2>&1 || status=$?
 if [ "$status" -eq 0 ] || [ -e "$work/dist/SHA256SUMS.asc" ] || ! grep -q RMDX_SIGNING_KEY "$work/nokey.out"; then
     fail "sign-release without RMDX_SIGNING_KEY (status $status): $(cat "$work/nokey.out")"
 fi
@@ -52,10 +52,34 @@ fingerprint=$(echo "$fingerprints" | sed -n 1p)
 other=$(echo "$fingerprints" | sed -n 2p)
 gpg --batch --export "$other" >"$work/other.gpg"
 # DIST as the maintainer names it: relative to where sign-release runs.
-if ! (cd "$work" && RMDX_SIGNING_KEY=$fingerprint "$source_dir/script/sign-release" dist) >"$work/sign.out" 2>&1; then
+# The gpg key alone: no envelope, and one line that says so.
+if ! (cd "$work" && env -u RMDX_ATTESTATION_KEY RMDX_SIGNING_KEY="$fingerprint" "$source_dir/script/sign-release" dist) \
+    >"$work/sign.out" 2>&1; then
     cat "$work/sign.out"
     fail "sign-release with the key and a relative DIST failed"
 fi
+said=$(grep -c 'no RMDX_ATTESTATION_KEY' "$work/sign.out" || true)
+if [ "$said" != 1 ] || [ -n "$(find "$work/dist" -name '*.intoto.jsonl' -o -name 'rmdx-attestation.pub')" ]; then
+    fail "sign-release without RMDX_ATTESTATION_KEY: $(cat "$work/sign.out"); $(ls "$work/dist")"
+fi
+echo "ok: without the attestation key: '$(grep 'no RMDX_ATTESTATION_KEY' "$work/sign.out")'"
+# Then the attestation key too, as a release is signed: every signing
+# file a pipeline looks for is on the page, and no file SHA256SUMS lists
+# changed.
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$maintainer/attestation.pem" 2>"$work/genpkey.out" ||
+    fail "openssl could not make a key: $(cat "$work/genpkey.out")"
+if ! RMDX_SIGNING_KEY=$fingerprint RMDX_ATTESTATION_KEY=$maintainer/attestation.pem \
+    "$source_dir/script/sign-release" "$work/dist" >"$work/sign-both.out" 2>&1; then
+    cat "$work/sign-both.out"
+    fail "sign-release with both keys failed"
+fi
+(cd "$work/dist" && sha256sum --quiet -c SHA256SUMS) || fail "signing changed files that SHA256SUMS lists"
+version=$(sh "$source_dir/lib/version.sh" "$source_dir" version)
+for file in SHA256SUMS.asc rmdx-release.gpg "rmdx-$version.intoto.jsonl" rmdx-attestation.pub \
+    repository/apt/InRelease repository/dnf/repodata/repomd.xml.asc; do
+    [ -s "$work/dist/$file" ] || fail "the signed page lacks $file"
+done
+echo "ok: the signed page carries SHA256SUMS.asc, rmdx-release.gpg, rmdx-$version.intoto.jsonl ($(wc -l <"$work/dist/rmdx-$version.intoto.jsonl") envelopes), rmdx-attestation.pub and the repositories' signatures"
 grep -q -- '-----BEGIN PGP SIGNATURE-----' "$work/dist/SHA256SUMS.asc" 2>/dev/null ||
     fail "SHA256SUMS.asc is not an ASCII-armoured signature"
 keys=$(gpg --batch --with-colons --show-keys "$work/dist/rmdx-release.gpg" 2>/dev/null | awk -F: '$1 == "fpr" { print $10 }')
