@@ -126,7 +126,8 @@ build_packages="$root_packages musl-dev"
 # installs and upgrades from the repositories in fresh Debian roots and in
 # dnf's install root; golang-go for the SPDX check of the bills of
 # materials, and python3-jsonschema for the CycloneDX one, with
-# python3-rfc3987 for its uri and iri-reference formats. The unversioned clang runtime follows each
+# python3-rfc3987 for its uri and iri-reference formats; openssl, which
+# lib/attest.py signs with, for the provenance check's throwaway key. The unversioned clang runtime follows each
 # release's own clang (14 on Debian 12, 19 on Debian 13).
 # shellcheck disable=SC2034 # read by the scripts that source this one
 test_packages="libgtest-dev strace util-linux qemu-user qemu-system-arm qemu-system-x86 \
@@ -134,4 +135,4 @@ qemu-system-ppc qemu-system-mips qemu-system-misc device-tree-compiler cpio dpkg
 clang libclang-rt-dev clang-tidy cppcheck clang-format shellcheck python3 \
 build-essential debhelper lintian fakeroot rpmlint gnupg gpgv autopkgtest \
 checksec devscripts debootstrap piuparts dnf man-db groff-base \
-golang-go python3-jsonschema python3-rfc3987"
+golang-go python3-jsonschema python3-rfc3987 openssl"
