@@ -206,11 +206,12 @@ plant() {
     "a statement whose digest for one file differs, re-signed")
         resign "$2" "$work/key.pem" 'subject["digest"]["sha256"] = ("0" if subject["digest"]["sha256"][0] != "0" else "1") + subject["digest"]["sha256"][1:]' ;;
     "a truncated envelope")
+        # As a download cut short: the file ends halfway through its
+        # first line.
         python3 -c '
 import sys
-lines = open(sys.argv[1], encoding="ascii").read().split("\n")
-lines[0] = lines[0][: len(lines[0]) // 2]
-open(sys.argv[1], "w", encoding="ascii").write("\n".join(lines))
+content = open(sys.argv[1], encoding="ascii").read()
+open(sys.argv[1], "w", encoding="ascii").write(content[: content.index("\n") // 2])
 ' "$2/$envelopes" </dev/null ;;
     "a wrong predicateType, re-signed")
         resign "$2" "$work/key.pem" 's["predicateType"] = "https://slsa.dev/provenance/v0.2"' ;;
