@@ -120,8 +120,9 @@ build_packages="$root_packages musl-dev"
 # sample packaging's build (dpkg-buildpackage checks for build-essential)
 # and its lintian and autopkgtest checks, rpmlint for the release's rpms,
 # gnupg and gpgv (which Debian 13's minimal system lacks) for the signed
-# checksums, openssl for the signed attestations (lib/attest.py); man-db and groff-base to render the man page; checksec and
-# devscripts' hardening-check for the scanners' verdicts that HARDENING.md
+# checksums, openssl for the signed attestations (lib/attest.py); man-db
+# and groff-base to render the man page; checksec and devscripts'
+# hardening-check for the scanners' verdicts that HARDENING.md
 # tabulates; debootstrap, piuparts and dnf for the rehearsed update, which
 # installs and upgrades from the repositories in fresh Debian roots and in
 # dnf's install root; golang-go for the SPDX check of the bills of
