@@ -2,10 +2,13 @@
 """Checks that several builders, each signing what it built, attest the
 same bytes for every file of a release page.
 
-    verify_attestations.py --page PAGE --need N --maintainer KEY ENVELOPES
+    verify_attestations.py --page PAGE --need N [--maintainer KEY ENVELOPES]
                            [--builder KEY ENVELOPES]...
 
-PAGE is a page's directory or its SHA256SUMS alone. Each KEY is a PEM
+PAGE is a page's directory or its SHA256SUMS alone. The maintainer's
+attestation is by default the page's own, beside its SHA256SUMS:
+rmdx-attestation.pub and the rmdx-VERSION.intoto.jsonl of the statement
+SHA256SUMS lists (script/sign-release writes them). Each KEY is a PEM
 public key, each ENVELOPES an in-toto JSON Lines file whose first line is
 the DSSE envelope of an SLSA provenance statement (lib/attest.py makes
 them: the maintainer's rmdx-VERSION.intoto.jsonl, a rebuilder's
@@ -39,7 +42,7 @@ PAYLOAD_TYPE = "application/vnd.in-toto+json"
 STATEMENT_TYPE = "https://in-toto.io/Statement/v1"
 PROVENANCE_TYPE = "https://slsa.dev/provenance/v1"
 STATEMENT_NAME = re.compile(r"^rmdx-.+\.provenance\.json$")
-USAGE = "verify_attestations.py --page PAGE --need N --maintainer KEY ENVELOPES [--builder KEY ENVELOPES]..."
+USAGE = "verify_attestations.py --page PAGE --need N [--maintainer KEY ENVELOPES] [--builder KEY ENVELOPES]..."
 SUM_LINE = re.compile(r"^([0-9a-f]{64}) [ *](.+)$")
 
 
