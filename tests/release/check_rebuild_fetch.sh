@@ -112,5 +112,30 @@ for case in tampered_page tampered_record; do
     fi
 done
 
+# With --attest, the attestation an earlier rebuild left is removed
+# before the page is checked: a rebuild that stops signs nothing and
+# leaves nothing signed behind. Not --fetch-only, so in a work directory
+# whose path holds no blank (debootstrap's).
+cp -R "$work/tampered" "$work/attesting"
+echo '{}' >"$work/attesting/rmdx-check.provenance.json"
+(cd "$work/attesting" && sha256sum rmdx-check.provenance.json >>SHA256SUMS)
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/builder.pem" 2>/dev/null
+echo stale >"$work/earlier.intoto.jsonl"
+echo stale >"$work/earlier.pub"
+attest_work=$(mktemp -d)
+status=0
+RMDX_REBUILD_WORK="$attest_work" "$source_dir/script/rebuild" "$work/attesting" --archive "$work/good" \
+    --attest "$work/builder.pem" --builder-id https://rmdx.invalid/builders/check \
+    --attestation-out "$work/earlier.intoto.jsonl" >"$work/attesting.log" 2>&1 || status=$?
+rm -rf "$attest_work"
+if [ "$status" -ne 1 ] || [ -e "$work/earlier.intoto.jsonl" ] || [ -e "$work/earlier.pub" ] ||
+    ! grep -qF "the page's files are not the ones SHA256SUMS lists: rmdx-check.txt" "$work/attesting.log"; then
+    echo "FAILED: attesting: status $status (expected 1), the earlier attestation: $(find "$work" -maxdepth 1 -name "earlier.*" | tr "\n" " ")"
+    cat "$work/attesting.log"
+    failures=$((failures + 1))
+else
+    echo "ok: attesting: status 1, the earlier attestation and key removed, '$(cat "$work/attesting.log")'"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: the rebuild takes the recorded packages from a directory, names the missing one and an archive with none or out of reach, refuses a wrong one and a changed page or record"

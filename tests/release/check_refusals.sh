@@ -89,7 +89,8 @@ check() { # STATUS LINE COMMAND...
     fi
 }
 
-rebuild_usage="usage: script/rebuild RELEASE_DIR [--archive URL-or-DIRECTORY] [--fetch-only]"
+rebuild_usage="usage: script/rebuild RELEASE_DIR [--archive URL-or-DIRECTORY] [--fetch-only] [--attest KEY.pem --builder-id ID [--attestation-out FILE]]"
+verify_usage="usage: script/verify-attestations PAGE [--need N] [--maintainer KEY ENVELOPES] [KEY ENVELOPES]..."
 sign_usage="usage: [RMDX_SIGNING_KEY=KEY] [RMDX_ATTESTATION_KEY=KEY.pem] script/sign-release [DIST]"
 in_root_usage="usage: script/in-root COMMAND [ARGUMENT...]"
 inner_refusal="rebuild: the page $inner_page lies inside the work directory $tree/build/rebuild, which the rebuild replaces; copy the page elsewhere first"
@@ -130,6 +131,42 @@ check 2 "rebuild: the work directory $page/rebuild lies inside the page $page; s
     env RMDX_REBUILD_WORK="$work/src link/../../../../page/rebuild" "$tree/script/rebuild" "$page"
 check 2 "rebuild: debootstrap cannot read an archive under $tree/build/rebuild, whose path holds a blank; set RMDX_REBUILD_WORK to a path without one" \
     "$tree/script/rebuild" "$page"
+key="$page/rmdx-1.0.buildinfo"
+check 2 "rebuild: --attest names no key ($rebuild_usage)" "$tree/script/rebuild" "$page" --attest
+check 2 "rebuild: --builder-id names no builder ($rebuild_usage)" "$tree/script/rebuild" "$page" --attest "$key" --builder-id
+check 2 "rebuild: --builder-id names no builder ($rebuild_usage)" "$tree/script/rebuild" "$page" --attest "$key" --builder-id ""
+check 2 "rebuild: --attestation-out names no file ($rebuild_usage)" "$tree/script/rebuild" "$page" --attestation-out
+check 2 "rebuild: --attest needs --builder-id, the id the attestation names its builder by ($rebuild_usage)" \
+    "$tree/script/rebuild" "$page" --attest "$key"
+check 2 "rebuild: --builder-id and --attestation-out need --attest, the key to sign with ($rebuild_usage)" \
+    "$tree/script/rebuild" "$page" --builder-id https://rmdx.invalid/builder
+check 2 "rebuild: --builder-id and --attestation-out need --attest, the key to sign with ($rebuild_usage)" \
+    "$tree/script/rebuild" "$page" --attestation-out "$work/out.intoto.jsonl"
+check 2 "rebuild: --fetch-only builds nothing for --attest to sign ($rebuild_usage)" \
+    "$tree/script/rebuild" "$page" --fetch-only --attest "$key" --builder-id https://rmdx.invalid/builder
+check 2 "rebuild: no attestation key $work/missing.pem" \
+    "$tree/script/rebuild" "$page" --attest "$work/missing.pem" --builder-id https://rmdx.invalid/builder
+check 2 "rebuild: the attestation $page/out.intoto.jsonl would lie inside the page or the rebuilt sources; name a file outside them" \
+    env RMDX_REBUILD_WORK="$work/rebuild" "$tree/script/rebuild" "$page" --attest "$key" --builder-id https://rmdx.invalid/builder \
+    --attestation-out "$page/out.intoto.jsonl"
+
+check 0 "$verify_usage" "$tree/script/verify-attestations" --help
+check 2 "verify-attestations: no PAGE ($verify_usage)" "$tree/script/verify-attestations"
+check 2 "verify-attestations: unknown argument '--bogus' ($verify_usage)" "$tree/script/verify-attestations" "$page" --bogus
+check 2 "verify-attestations: no page $work/missing (its directory, or its SHA256SUMS)" \
+    "$tree/script/verify-attestations" "$work/missing"
+check 2 "verify-attestations: cannot read the directory $work/locked" as_nobody "$tree/script/verify-attestations" "$work/locked"
+check 2 "verify-attestations: --need names no number of builders ($verify_usage)" "$tree/script/verify-attestations" "$page" --need
+for need in 0 two -1 02; do
+    check 2 "verify-attestations: --need takes a number of builders from 1, not '$need' ($verify_usage)" \
+        "$tree/script/verify-attestations" "$page" --need "$need"
+done
+check 2 "verify-attestations: --maintainer names no KEY and ENVELOPES ($verify_usage)" \
+    "$tree/script/verify-attestations" "$page" --maintainer "$key"
+check 2 "verify-attestations: a second --maintainer ($verify_usage)" \
+    "$tree/script/verify-attestations" "$page" --maintainer "$key" "$key" --maintainer "$key" "$key"
+check 2 "verify-attestations: the key '$key' has no ENVELOPES ($verify_usage)" \
+    "$tree/script/verify-attestations" "$page" "$key"
 
 check 2 "sign-release: unknown argument '--bogus' ($sign_usage)" "$tree/script/sign-release" --bogus
 check 0 "$sign_usage" "$tree/script/sign-release" --help
