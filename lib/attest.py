@@ -34,6 +34,7 @@ import tempfile
 
 PAYLOAD_TYPE = "application/vnd.in-toto+json"
 STATEMENT_TYPE = "https://in-toto.io/Statement/v1"
+PROVENANCE_TYPE = "https://slsa.dev/provenance/v1"
 SBOM_TYPES = {".spdx.json": "https://spdx.dev/Document", ".cdx.json": "https://cyclonedx.org/bom"}
 
 
@@ -133,11 +134,13 @@ def rebuilt(options):
     with open(options["statement"], encoding="utf-8") as file:
         statement = json.load(file)
     run = statement.get("predicate", {}).get("runDetails", {})
-    if statement.get("_type") != STATEMENT_TYPE or "builder" not in run:
-        raise Failure(f"{options['statement']} is no provenance statement with a builder")
+    if (statement.get("_type") != STATEMENT_TYPE or statement.get("predicateType") != PROVENANCE_TYPE
+            or "builder" not in run):
+        raise Failure(f"{options['statement']} is no SLSA provenance statement with a builder")
     run["builder"]["id"] = options["--builder-id"]
-    with open(options["--out"], "w", encoding="utf-8", newline="\n") as file:
+    with open(options["--out"] + ".new", "w", encoding="utf-8", newline="\n") as file:
         file.write(json.dumps(statement, indent=2, ensure_ascii=False) + "\n")
+    os.replace(options["--out"] + ".new", options["--out"])
 
 
 def public_key(options):
