@@ -37,10 +37,12 @@ import subprocess
 import sys
 import tempfile
 
+# The format as its signer writes it (beside this file), read without
+# leaving compiled files in the source tree.
+sys.dont_write_bytecode = True
+from attest import PAYLOAD_TYPE, PROVENANCE_TYPE, STATEMENT_TYPE, pae  # noqa: E402
+
 NAME = "verify-attestations"
-PAYLOAD_TYPE = "application/vnd.in-toto+json"
-STATEMENT_TYPE = "https://in-toto.io/Statement/v1"
-PROVENANCE_TYPE = "https://slsa.dev/provenance/v1"
 STATEMENT_NAME = re.compile(r"^rmdx-.+\.provenance\.json$")
 USAGE = "verify_attestations.py --page PAGE --need N [--maintainer KEY ENVELOPES] [--builder KEY ENVELOPES]..."
 SUM_LINE = re.compile(r"^([0-9a-f]{64}) [ *](.+)$")
@@ -52,12 +54,6 @@ class Refusal(Exception):
 
 class Usage(Exception):
     pass
-
-
-def pae(payload_type, payload):
-    """DSSE's pre-authentication encoding, as lib/attest.py signs it."""
-    kind = payload_type.encode("utf-8")
-    return b"DSSEv1 %d %s %d %s" % (len(kind), kind, len(payload), payload)
 
 
 def openssl(arguments, data=None):
