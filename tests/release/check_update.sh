@@ -296,7 +296,7 @@ log=$work/dnf.log
 mkdir -p "$dnf_root" "$served/dnf-repos"
 cp "$before/repository/rmdx.repo" "$served/dnf-repos/"
 in_dnf() {
-    dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$served/dnf-repos" \
+    LC_ALL=C dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$served/dnf-repos" \
         --setopt=cachedir="$work/dnf-cache" --setopt=install_weak_deps=False "$@"
 }
 # The .rpm carries no signature of its own: dnf takes it on the signed
@@ -306,7 +306,8 @@ printf x >>"$published/dnf/$(basename "$old_rpm")"
 if run "$log" in_dnf install rmdx; then
     fail "dnf installed an .rpm changed after its signed metadata was made"
 fi
-echo "ok: dnf refuses an .rpm changed after the signed metadata: $(grep -i -m 1 'checksum\|mismatch\|size' "$log" || tail -n 1 "$log")"
+said=$(grep -m 1 'incorrect checksum' "$log") || fail "dnf refused the changed .rpm for another reason: $(tail -n 3 "$log")"
+echo "ok: dnf refuses an .rpm changed after the signed metadata: $said"
 rpm --root="$dnf_root" -q rmdx >/dev/null 2>&1 && fail "rmdx is installed from a changed .rpm"
 publish "$before"
 if run "$log" in_dnf install rmdx; then
