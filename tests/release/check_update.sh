@@ -295,8 +295,10 @@ log=$work/dnf.log
 # whose path holds none.
 mkdir -p "$dnf_root" "$served/dnf-repos"
 cp "$before/repository/rmdx.repo" "$served/dnf-repos/"
+# What dnf says is read, so it says it untranslated: Python's gettext
+# takes LANGUAGE before LC_ALL, even in the C locale.
 in_dnf() {
-    LC_ALL=C dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$served/dnf-repos" \
+    LANGUAGE='' LC_ALL=C dnf -y --installroot="$dnf_root" --releasever=1 --setopt=reposdir="$served/dnf-repos" \
         --setopt=cachedir="$work/dnf-cache" --setopt=install_weak_deps=False "$@"
 }
 # The .rpm carries no signature of its own: dnf takes it on the signed
