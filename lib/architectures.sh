@@ -27,18 +27,22 @@ architectures() {
     awk -v field="$name_field" '$1 == "arch" { print $field }' "$architecture_table"
 }
 
+# The OUT field of the first "arch" row whose MATCH field is VALUE, both
+# by their columns' names; nothing when no row has it.
+architecture_lookup() { # MATCH VALUE OUT
+    match_field=$(architecture_column "$1") && out_field=$(architecture_column "$3") || return
+    awk -v wanted="$2" -v match_field="$match_field" -v out_field="$out_field" \
+        '$1 == "arch" && $match_field == wanted { print $out_field; exit }' "$architecture_table"
+}
+
 architecture() { # NAME COLUMN
-    name_field=$(architecture_column name) && field=$(architecture_column "$2") || return
-    value=$(awk -v name="$1" -v key="$name_field" -v field="$field" \
-        '$1 == "arch" && $key == name { print $field }' "$architecture_table")
+    value=$(architecture_lookup name "$1" "$2") || return
     [ -n "$value" ] || { echo "architectures: no row for $1 in $architecture_table" >&2; return 1; }
     echo "$value"
 }
 
 architecture_with() { # COLUMN VALUE
-    name_field=$(architecture_column name) && field=$(architecture_column "$1") || return
-    value=$(awk -v wanted="$2" -v key="$name_field" -v field="$field" \
-        '$1 == "arch" && $field == wanted { print $key; exit }' "$architecture_table")
+    value=$(architecture_lookup "$1" "$2" name) || return
     [ -n "$value" ] || { echo "architectures: no architecture with $1 $2 in $architecture_table" >&2; return 1; }
     echo "$value"
 }
